@@ -1,0 +1,84 @@
+#include "core/json/uuid.hpp"
+
+#include <sys/random.h>
+
+#include <cerrno>
+
+namespace hm {
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+int hex_value(char c) noexcept {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Reads 32 hex digits, skipping hyphens exactly at the hyphenated positions
+// when `hyphenated` is set.
+std::expected<Uuid, std::string> read_digits(std::string_view text, bool hyphenated) {
+    Uuid::Bytes bytes{};
+    std::size_t pos = 0;
+    for (std::size_t i = 0; i < 32; ++i) {
+        if (hyphenated && (i == 8 || i == 12 || i == 16 || i == 20)) {
+            if (text[pos] != '-') return std::unexpected("invalid group separator in UUID");
+            ++pos;
+        }
+        const int v = hex_value(text[pos++]);
+        if (v < 0) return std::unexpected("invalid character in UUID");
+        bytes[i / 2] = static_cast<std::uint8_t>(bytes[i / 2] | (i % 2 == 0 ? v << 4 : v));
+    }
+    return Uuid(bytes);
+}
+
+}  // namespace
+
+bool fill_random(std::uint8_t* out, std::size_t size) noexcept {
+    while (size > 0) {
+        const ssize_t got = getrandom(out, size, 0);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        out += got;
+        size -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+std::expected<Uuid, std::string> Uuid::new_v4() {
+    Bytes bytes;
+    if (!fill_random(bytes.data(), bytes.size()))
+        return std::unexpected("the operating system could not supply random bytes");
+    bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0f) | 0x40);
+    bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3f) | 0x80);
+    return Uuid(bytes);
+}
+
+std::expected<Uuid, std::string> Uuid::parse(std::string_view text) {
+    constexpr std::string_view urn = "urn:uuid:";
+    if (text.size() == 45 && text.substr(0, urn.size()) == urn) return read_digits(text.substr(urn.size()), true);
+    if (text.size() == 38 && text.front() == '{' && text.back() == '}') return read_digits(text.substr(1, 36), true);
+    if (text.size() == 36) return read_digits(text, true);
+    if (text.size() == 32) return read_digits(text, false);
+    return std::unexpected("invalid UUID length");
+}
+
+void Uuid::append_to(std::string& out) const {
+    for (std::size_t i = 0; i < bytes_.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) out.push_back('-');
+        out.push_back(kHex[bytes_[i] >> 4]);
+        out.push_back(kHex[bytes_[i] & 0x0f]);
+    }
+}
+
+std::string Uuid::to_string() const {
+    std::string out;
+    out.reserve(36);
+    append_to(out);
+    return out;
+}
+
+}  // namespace hm
