@@ -1,0 +1,184 @@
+#include "cedar/json_value.hpp"
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "cedar/extension_registry.hpp"
+#include "cedar/extension_types.hpp"
+
+namespace cedar {
+
+namespace {
+
+constexpr std::size_t max_json_depth = 512;
+
+std::string kind_of(const hm::json::Value& j) {
+    if (j.is_null()) return "null";
+    if (j.is_bool()) return "a boolean";
+    if (j.is_number()) return "a number";
+    if (j.is_string()) return "a string";
+    if (j.is_array()) return "an array";
+    return "an object";
+}
+
+std::expected<EntityUid, std::string> uid_fields(const hm::json::Object& o) {
+    const hm::json::Value* type = o.find("type");
+    const hm::json::Value* id = o.find("id");
+    if (!type || !id || o.size() != 2)
+        return std::unexpected(std::string("an entity reference needs exactly the fields \"type\" and \"id\""));
+    if (!type->is_string()) return std::unexpected("the entity type must be a string, found " + kind_of(*type));
+    if (!id->is_string()) return std::unexpected("the entity id must be a string, found " + kind_of(*id));
+    auto t = EntityType::parse(type->as_string());
+    if (!t) return std::unexpected(t.error());
+    return EntityUid{std::move(*t), id->as_string()};
+}
+
+std::expected<Value, std::string> convert(const hm::json::Value& j, std::size_t depth);
+
+std::expected<Value, std::string> extension_call(const hm::json::Value& body, std::size_t depth) {
+    const hm::json::Object* o = body.if_object();
+    if (!o) return std::unexpected("`__extn` must hold an object, found " + kind_of(body));
+    const hm::json::Value* fn = o->find("fn");
+    const hm::json::Value* arg = o->find("arg");
+    const hm::json::Value* args = o->find("args");
+    if (!fn || !fn->is_string() || (arg == nullptr) == (args == nullptr) || o->size() != 2)
+        return std::unexpected(std::string("`__extn` needs a string \"fn\" and either \"arg\" or \"args\""));
+    const ExtensionFunction* f = ExtensionRegistry::instance().find(fn->as_string());
+    if (!f) return std::unexpected("unknown extension function `" + fn->as_string() + "`");
+    std::vector<Value> values;
+    if (arg) {
+        auto v = convert(*arg, depth + 1);
+        if (!v) return v;
+        values.push_back(std::move(*v));
+    } else {
+        if (!args->is_array()) return std::unexpected("`args` of `__extn` must be an array, found " + kind_of(*args));
+        for (const auto& a : args->as_array()) {
+            auto v = convert(a, depth + 1);
+            if (!v) return v;
+            values.push_back(std::move(*v));
+        }
+    }
+    auto r = f->call(values);
+    if (!r) return std::unexpected(std::move(r.error().message));
+    return std::move(*r);
+}
+
+std::expected<Value, std::string> convert(const hm::json::Value& j, std::size_t depth) {
+    if (depth > max_json_depth) return std::unexpected(std::string("JSON value nested too deeply"));
+    switch (j.storage().index()) {
+        case 0: return std::unexpected(std::string("null is not a Cedar value"));
+        case 1: return Value(j.as_bool());
+        case 2:
+            if (j.as_u64() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+                return std::unexpected("integer " + std::to_string(j.as_u64()) + " is out of range for a Cedar long");
+            return Value(static_cast<std::int64_t>(j.as_u64()));
+        case 3: return Value(j.as_i64());
+        case 4: return std::unexpected(std::string("floating-point numbers are not Cedar values"));
+        case 5: return Value(j.as_string());
+        case 6: {
+            std::vector<Value> items;
+            items.reserve(j.as_array().size());
+            for (const auto& e : j.as_array()) {
+                auto v = convert(e, depth + 1);
+                if (!v) return v;
+                items.push_back(std::move(*v));
+            }
+            return Value(Set::from(std::move(items)));
+        }
+        default: break;
+    }
+    const hm::json::Object& o = j.as_object();
+    if (o.size() == 1) {
+        const auto& m = o.members().front();
+        if (m.key == "__entity") {
+            const hm::json::Object* body = m.value.if_object();
+            if (!body) return std::unexpected("`__entity` must hold an object, found " + kind_of(m.value));
+            auto uid = uid_fields(*body);
+            if (!uid) return std::unexpected(uid.error());
+            return Value(std::move(*uid));
+        }
+        if (m.key == "__extn") return extension_call(m.value, depth);
+    }
+    std::vector<Field> fields;
+    fields.reserve(o.size());
+    for (const auto& m : o) {
+        auto v = convert(m.value, depth + 1);
+        if (!v) return std::unexpected("in attribute `" + m.key + "`: " + v.error());
+        fields.emplace_back(m.key, std::move(*v));
+    }
+    return Value(Record::from(std::move(fields)));
+}
+
+hm::json::Value extn(std::string fn, hm::json::Value arg) {
+    using hm::json::Object;
+    return Object{{"__extn", Object{{"fn", std::move(fn)}, {"arg", std::move(arg)}}}};
+}
+
+hm::json::Value extension_to_json(const Value& v) {
+    using hm::json::Object;
+    if (const auto* d = as_decimal(v)) return extn("decimal", d->to_string());
+    if (const auto* ip = as_ipaddr(v)) return extn("ip", ip->to_string());
+    if (const auto* d = as_duration(v)) return extn("duration", d->to_string());
+    if (const auto* t = as_datetime(v)) {
+        // A datetime is an offset from the epoch; any instant can be written so.
+        hm::json::Array args{extn("datetime", "1970-01-01"),
+                             extn("duration", std::to_string(t->epoch_milliseconds()) + "ms")};
+        return Object{{"__extn", Object{{"fn", "offset"}, {"args", std::move(args)}}}};
+    }
+    return {};
+}
+
+}  // namespace
+
+std::expected<Value, std::string> value_from_json(const hm::json::Value& json) { return convert(json, 0); }
+
+std::expected<Record, std::string> context_from_json(const hm::json::Value& json) {
+    if (!json.is_object()) return std::unexpected("the context must be a JSON object, found " + kind_of(json));
+    std::vector<Field> fields;
+    fields.reserve(json.as_object().size());
+    for (const auto& m : json.as_object()) {
+        auto v = convert(m.value, 1);
+        if (!v) return std::unexpected("in context attribute `" + m.key + "`: " + v.error());
+        fields.emplace_back(m.key, std::move(*v));
+    }
+    return Record::from(std::move(fields));
+}
+
+std::expected<EntityUid, std::string> entity_uid_from_json(const hm::json::Value& json) {
+    const hm::json::Object* o = json.if_object();
+    if (!o) return std::unexpected("an entity reference must be an object, found " + kind_of(json));
+    if (o->size() == 1 && o->members().front().key == "__entity") {
+        const hm::json::Object* body = o->members().front().value.if_object();
+        if (!body) return std::unexpected(std::string("`__entity` must hold an object"));
+        return uid_fields(*body);
+    }
+    return uid_fields(*o);
+}
+
+hm::json::Value value_to_json(const Value& value) {
+    using hm::json::Object;
+    switch (value.kind()) {
+        case Kind::Bool: return hm::json::Value(value.as_bool());
+        case Kind::Long: return hm::json::Value(static_cast<long long>(value.as_long()));
+        case Kind::String: return hm::json::Value(value.as_string());
+        case Kind::Entity: {
+            Object uid{{"type", value.as_entity().type.str()}, {"id", value.as_entity().id}};
+            return Object{{"__entity", std::move(uid)}};
+        }
+        case Kind::Set: {
+            hm::json::Array a;
+            for (const auto& v : value.as_set()) a.push_back(value_to_json(v));
+            return a;
+        }
+        case Kind::Record: {
+            Object o;
+            for (const auto& [k, v] : value.as_record()) o.append_unique(k, value_to_json(v));
+            return o;
+        }
+        case Kind::Extension: return extension_to_json(value);
+    }
+    return {};
+}
+
+}  // namespace cedar

@@ -1,0 +1,131 @@
+#include "cedar/string_literal.hpp"
+
+#include <cstdint>
+
+namespace cedar {
+
+namespace {
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+void append_utf8(std::uint32_t cp, std::string& out) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+// Decodes one escape starting at body[i] == '\\'; advances i past it.
+// `on_char` receives the decoded text; `on_star` an escaped star (patterns).
+template <class OnText, class OnStar>
+std::expected<void, std::string> decode(std::string_view body, bool allow_star, OnText on_text, OnStar on_star) {
+    std::string scratch;
+    std::size_t i = 0;
+    while (i < body.size()) {
+        char c = body[i];
+        if (c != '\\') {
+            on_text(c, false);
+            ++i;
+            continue;
+        }
+        std::size_t start = i;
+        auto bad = [&](std::size_t end) {
+            return std::unexpected("the input `" + std::string(body.substr(start, end - start)) +
+                                   "` is not a valid escape");
+        };
+        if (i + 1 >= body.size()) return bad(i + 1);
+        char e = body[i + 1];
+        i += 2;
+        switch (e) {
+            case 'n': on_text('\n', true); break;
+            case 'r': on_text('\r', true); break;
+            case 't': on_text('\t', true); break;
+            case '\\': on_text('\\', true); break;
+            case '0': on_text('\0', true); break;
+            case '\'': on_text('\'', true); break;
+            case '"': on_text('"', true); break;
+            case '*':
+                if (!allow_star) return bad(i);
+                on_star();
+                break;
+            case 'x': {
+                if (i + 2 > body.size()) return bad(body.size());
+                int hi = hex_digit(body[i]), lo = hex_digit(body[i + 1]);
+                if (hi < 0 || lo < 0) return bad(i + 2);
+                i += 2;
+                int v = hi * 16 + lo;
+                if (v > 0x7F) return bad(i);
+                on_text(static_cast<char>(v), true);
+                break;
+            }
+            case 'u': {
+                if (i >= body.size() || body[i] != '{') return bad(i);
+                std::size_t j = i + 1;
+                std::uint32_t cp = 0;
+                std::size_t digits = 0;
+                while (j < body.size() && hex_digit(body[j]) >= 0) {
+                    if (digits < 7) cp = cp * 16 + static_cast<std::uint32_t>(hex_digit(body[j]));
+                    ++digits;
+                    ++j;
+                }
+                if (j >= body.size() || body[j] != '}') return bad(j < body.size() ? j + 1 : j);
+                i = j + 1;
+                if (digits == 0 || digits > 6 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return bad(i);
+                scratch.clear();
+                append_utf8(cp, scratch);
+                for (char b : scratch) on_text(b, true);
+                break;
+            }
+            default: {
+                // Show the whole (possibly multi-byte) escaped character.
+                std::size_t end = i;
+                while (end < body.size() && (static_cast<unsigned char>(body[end]) & 0xC0) == 0x80) ++end;
+                return bad(end);
+            }
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> unescape_string(std::string_view body) {
+    std::string out;
+    out.reserve(body.size());
+    auto r = decode(body, false, [&](char c, bool) { out.push_back(c); }, [] {});
+    if (!r) return std::unexpected(std::move(r.error()));
+    return out;
+}
+
+std::expected<Pattern, std::string> unescape_pattern(std::string_view body) {
+    Pattern p;
+    auto r = decode(
+        body, true,
+        // Only `\*` gives a literal star; a star written any other way, even
+        // as \u{2a}, is a wildcard.
+        [&](char c, bool) {
+            if (c == '*') p.add_wildcard();
+            else p.add_literal(c);
+        },
+        [&] { p.add_literal('*'); });
+    if (!r) return std::unexpected(std::move(r.error()));
+    return p;
+}
+
+}  // namespace cedar

@@ -1,0 +1,118 @@
+// The streaming JSON reader: a cursor over the text that record readers and
+// parse() read through.
+//
+// Its messages and positions are those of the widely used strict reader that
+// callers already know: a position is the line (from 1) and the number of
+// bytes read on that line. error() reports where the reader stands; peek_error()
+// reports as if the byte under the cursor had been read too, which is how a
+// fault found by looking ahead is reported.
+//
+// Every Expected error that leaves a Reader member already carries its position.
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/json/error.hpp"
+#include "core/json/value.hpp"
+
+namespace hm::json {
+
+template <class T>
+using Expected = std::expected<T, Error>;
+
+class Reader {
+public:
+    // What peek() and peek_token() return at the end of the text.
+    static constexpr int kEnd = -1;
+    // Arrays and objects may nest 127 deep; the 128th level is refused.
+    static constexpr int kMaxDepth = 128;
+
+    explicit Reader(std::string_view text) noexcept : text_(text) {}
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    // ---- cursor
+    [[nodiscard]] std::size_t offset() const noexcept { return pos_; }
+    [[nodiscard]] int peek() const noexcept {
+        return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_]) : kEnd;
+    }
+    // Skips white space and returns the next byte without reading it.
+    [[nodiscard]] int peek_token() noexcept {
+        while (pos_ < text_.size()) {
+            const char c = text_[pos_];
+            if (c != ' ' && c != '\n' && c != '\r' && c != '\t') return static_cast<unsigned char>(c);
+            ++pos_;
+        }
+        return kEnd;
+    }
+    void advance() noexcept { ++pos_; }
+
+    // ---- errors
+    [[nodiscard]] Error error(std::string message) const;
+    [[nodiscard]] Error peek_error(std::string message) const;
+    // "invalid type: {found}, expected {expected}" for the value at the cursor,
+    // which is read to describe it (a syntax fault in it is reported instead);
+    // at the end of the text "EOF while parsing a value".
+    [[nodiscard]] Error invalid_type(std::string_view expected);
+
+    // ---- whole values
+    // Any JSON value. Numbers keep their kind (u64, i64, f64); a key repeated
+    // in an object keeps its first place and takes the last value.
+    [[nodiscard]] Expected<Value> read_value();
+    // Reads any JSON value and drops it. Unlike read_value() this has no
+    // nesting limit and checks strings only for their escapes.
+    [[nodiscard]] Expected<void> skip_value();
+    // After the last value: only white space may follow.
+    [[nodiscard]] Expected<void> finish();
+
+    // ---- scalars; the cursor is at the value's first byte
+    // A string at its opening quote. The view points into the text, or into a
+    // buffer of the reader when the string has escapes; it stays valid until
+    // the next string is read.
+    [[nodiscard]] Expected<std::string_view> read_string();
+    // The rest of a literal whose first byte was already read ("ull" of null).
+    [[nodiscard]] Expected<void> read_literal(std::string_view rest);
+    // A number at its '-' or first digit: u64, i64 or f64 as read_value() holds it.
+    [[nodiscard]] Expected<Value> read_number();
+
+    // ---- arrays and objects
+    // At '[' or '{': counts a nesting level and reads the bracket.
+    [[nodiscard]] Expected<void> open();
+    // Leaves the level open() entered (after the closing bracket was handled).
+    void leave() noexcept { ++depth_left_; }
+    // Between elements: false at ']', true when an element follows (the comma
+    // before it is read). `first` is true before the first element.
+    [[nodiscard]] Expected<bool> next_element(bool& first);
+    // Between members: false at '}', true at the opening quote of a key.
+    [[nodiscard]] Expected<bool> next_key(bool& first);
+    [[nodiscard]] Expected<void> read_colon();
+    // At the end of an array or object: reads the closing bracket, or reports
+    // what stands there instead ("trailing characters", "trailing comma", EOF).
+    [[nodiscard]] Expected<void> close_array();
+    [[nodiscard]] Expected<void> close_object();
+
+private:
+    [[nodiscard]] Expected<void> read_escape(std::string& out);
+    [[nodiscard]] Expected<void> read_unicode_escape(std::string& out);
+    [[nodiscard]] Expected<unsigned> read_hex4();
+    [[nodiscard]] Expected<void> skip_string();
+    [[nodiscard]] Expected<void> skip_number();
+    [[nodiscard]] Expected<Value> read_any();
+    [[nodiscard]] Expected<Value> read_array();
+    [[nodiscard]] Expected<Value> read_object();
+
+    std::string_view text_;
+    std::size_t pos_ = 0;
+    int depth_left_ = kMaxDepth;
+    std::string scratch_;  // unescaped text of the last string that had escapes
+    // Elements and members of the arrays and objects being read, innermost
+    // last, so each container is allocated once at its final size.
+    std::vector<Value> items_;
+    std::vector<Member> members_;
+};
+
+}  // namespace hm::json

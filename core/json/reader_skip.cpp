@@ -1,0 +1,151 @@
+// Reading a value only to drop it: the members of a record that the record
+// does not have. No Value is built, so there is no nesting limit; open
+// brackets are kept on a small stack of their own.
+#include "core/json/reader.hpp"
+
+#include "core/json/messages.hpp"
+
+namespace hm::json {
+namespace {
+
+constexpr bool is_digit(int c) noexcept { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+Expected<void> Reader::skip_string() {
+    ++pos_;  // the opening quote
+    for (;;) {
+        while (pos_ < text_.size()) {
+            const auto c = static_cast<unsigned char>(text_[pos_]);
+            if (c == '"' || c == '\\' || c < 0x20) break;
+            ++pos_;
+        }
+        if (pos_ == text_.size()) return std::unexpected(error(std::string(msg::kEofString)));
+        const char c = text_[pos_];
+        if (c == '"') {
+            ++pos_;
+            return {};
+        }
+        if (c != '\\') return std::unexpected(error(std::string(msg::kControlCharacter)));
+        ++pos_;
+        if (pos_ >= text_.size()) return std::unexpected(error(std::string(msg::kEofString)));
+        switch (text_[pos_++]) {
+            case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't': break;
+            case 'u':
+                if (auto r = read_hex4(); !r) return std::unexpected(std::move(r.error()));
+                break;
+            default: return std::unexpected(error(std::string(msg::kInvalidEscape)));
+        }
+    }
+}
+
+Expected<void> Reader::skip_number() {
+    if (peek() == '-') ++pos_;
+    const int lead = peek();
+    if (lead != kEnd) ++pos_;
+    if (lead == '0') {
+        if (is_digit(peek())) return std::unexpected(peek_error(std::string(msg::kInvalidNumber)));
+    } else if (lead >= '1' && lead <= '9') {
+        while (is_digit(peek())) ++pos_;
+    } else {
+        return std::unexpected(error(std::string(msg::kInvalidNumber)));
+    }
+    if (peek() == '.') {
+        ++pos_;
+        if (!is_digit(peek())) return std::unexpected(peek_error(std::string(msg::kInvalidNumber)));
+        while (is_digit(peek())) ++pos_;
+    }
+    if (peek() == 'e' || peek() == 'E') {
+        ++pos_;
+        if (peek() == '+' || peek() == '-') ++pos_;
+        const int first = peek();
+        if (first != kEnd) ++pos_;
+        if (!is_digit(first)) return std::unexpected(error(std::string(msg::kInvalidNumber)));
+        while (is_digit(peek())) ++pos_;
+    }
+    return {};
+}
+
+Expected<void> Reader::skip_value() {
+    std::string open;       // brackets enclosing `enclosing`
+    char enclosing = 0;     // the innermost open bracket, 0 when none
+    for (;;) {
+        char frame = 0;     // a bracket opened by this value
+        switch (peek_token()) {
+            case kEnd: return std::unexpected(peek_error(std::string(msg::kEofValue)));
+            case 'n':
+                ++pos_;
+                if (auto r = read_literal("ull"); !r) return r;
+                break;
+            case 't':
+                ++pos_;
+                if (auto r = read_literal("rue"); !r) return r;
+                break;
+            case 'f':
+                ++pos_;
+                if (auto r = read_literal("alse"); !r) return r;
+                break;
+            case '-': case '0': case '1': case '2': case '3': case '4':
+            case '5': case '6': case '7': case '8': case '9':
+                if (auto r = skip_number(); !r) return r;
+                break;
+            case '"':
+                if (auto r = skip_string(); !r) return r;
+                break;
+            case '[': case '{':
+                if (enclosing != 0) open += enclosing;
+                enclosing = 0;
+                frame = text_[pos_++];
+                break;
+            default: return std::unexpected(peek_error(std::string(msg::kExpectedValue)));
+        }
+
+        bool accept_comma = frame == 0;
+        if (frame == 0) {
+            if (enclosing != 0) {
+                frame = enclosing;
+                enclosing = 0;
+            } else if (!open.empty()) {
+                frame = open.back();
+                open.pop_back();
+            } else {
+                return {};
+            }
+        }
+
+        // Close every bracket that ends here; stop before the next value.
+        for (;;) {
+            const int c = peek_token();
+            if (c == ',' && accept_comma) {
+                ++pos_;
+                break;
+            }
+            if (c == kEnd) {
+                return std::unexpected(peek_error(std::string(frame == '[' ? msg::kEofList : msg::kEofObject)));
+            }
+            if (c != (frame == '[' ? ']' : '}')) {
+                if (accept_comma) {
+                    return std::unexpected(peek_error(
+                        std::string(frame == '[' ? msg::kExpectedListCommaOrEnd : msg::kExpectedObjectCommaOrEnd)));
+                }
+                break;
+            }
+            ++pos_;
+            if (open.empty()) return {};
+            frame = open.back();
+            open.pop_back();
+            accept_comma = true;
+        }
+
+        if (frame == '{') {
+            const int c = peek_token();
+            if (c == kEnd) return std::unexpected(peek_error(std::string(msg::kEofObject)));
+            if (c != '"') return std::unexpected(peek_error(std::string(msg::kKeyMustBeString)));
+            if (auto r = skip_string(); !r) return r;
+            if (auto r = read_colon(); !r) return r;
+        }
+        enclosing = frame;
+    }
+}
+
+}  // namespace hm::json

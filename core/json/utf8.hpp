@@ -1,0 +1,16 @@
+// UTF-8 helpers of the reader.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace hm::json {
+
+// Appends the UTF-8 form of a code point (at most U+10FFFF, not a surrogate).
+void append_utf8(unsigned code_point, std::string& out);
+
+// Whether `text` is well-formed UTF-8: shortest forms only, no surrogates,
+// nothing above U+10FFFF.
+[[nodiscard]] bool is_valid_utf8(std::string_view text) noexcept;
+
+}  // namespace hm::json

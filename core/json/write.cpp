@@ -1,0 +1,149 @@
+#include "core/json/write.hpp"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+
+namespace hm::json {
+namespace {
+
+// 0: written as is; otherwise the letter after the backslash ('u' for \u00xx).
+constexpr std::array<char, 256> kEscapes = [] {
+    std::array<char, 256> table{};
+    for (int c = 0; c < 0x20; ++c) table[c] = 'u';
+    table['\b'] = 'b';
+    table['\f'] = 'f';
+    table['\n'] = 'n';
+    table['\r'] = 'r';
+    table['\t'] = 't';
+    table['"'] = '"';
+    table['\\'] = '\\';
+    return table;
+}();
+
+template <class Int>
+void write_integer(Int n, std::string& out) {
+    char buf[24];
+    const auto end = std::to_chars(buf, buf + sizeof buf, n).ptr;
+    out.append(buf, end);
+}
+
+void write_array(const Array& items, std::string& out) {
+    out += '[';
+    bool first = true;
+    for (const Value& item : items) {
+        if (!first) out += ',';
+        first = false;
+        write(item, out);
+    }
+    out += ']';
+}
+
+void write_object(const Object& object, std::string& out) {
+    out += '{';
+    bool first = true;
+    for (const Member& member : object) {
+        if (!first) out += ',';
+        first = false;
+        write_string(member.key, out);
+        out += ':';
+        write(member.value, out);
+    }
+    out += '}';
+}
+
+}  // namespace
+
+void write(const Value& value, std::string& out) {
+    switch (value.storage().index()) {
+        case 0: out += "null"; break;
+        case 1: out += value.as_bool() ? "true" : "false"; break;
+        case 2: write_integer(value.as_u64(), out); break;
+        case 3: write_integer(value.as_i64(), out); break;
+        case 4: write_double(value.as_f64(), out); break;
+        case 5: write_string(value.as_string(), out); break;
+        case 6: write_array(value.as_array(), out); break;
+        default: write_object(value.as_object(), out); break;
+    }
+}
+
+std::string to_string(const Value& value) {
+    std::string out;
+    write(value, out);
+    return out;
+}
+
+void write_string(std::string_view text, std::string& out) {
+    out.reserve(out.size() + text.size() + 2);
+    out += '"';
+    std::size_t run = 0;  // start of the bytes not yet written
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char escape = kEscapes[static_cast<unsigned char>(text[i])];
+        if (escape == 0) continue;
+        out.append(text, run, i - run);
+        run = i + 1;
+        if (escape == 'u') {
+            static constexpr char kHex[] = "0123456789abcdef";
+            const auto c = static_cast<unsigned char>(text[i]);
+            const char code[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+            out.append(code, sizeof code);
+        } else {
+            const char code[] = {'\\', escape};
+            out.append(code, sizeof code);
+        }
+    }
+    out.append(text, run, text.size() - run);
+    out += '"';
+}
+
+// The shortest digits that read back as the same double, laid out like the
+// common "ryu" JSON writers: plain decimal with at least one fractional digit
+// for magnitudes in [1e-5, 1e16), otherwise d.ddde±x with no "+" and no
+// leading zeros in the exponent.
+void write_double(double d, std::string& out) {
+    if (!std::isfinite(d)) {
+        out += "null";
+        return;
+    }
+    if (std::signbit(d)) out += '-';
+    if (d == 0) {
+        out += "0.0";
+        return;
+    }
+    char buf[32];
+    const char* end = std::to_chars(buf, buf + sizeof buf, std::fabs(d), std::chars_format::scientific).ptr;
+    // buf holds D[.DDD]e±XX
+    char digits[20];
+    int length = 0;
+    const char* p = buf;
+    for (; *p != 'e'; ++p)
+        if (*p != '.') digits[length++] = *p;
+    int exponent = 0;
+    std::from_chars(p + 1 + (p[1] == '+'), end, exponent);
+
+    const int point = exponent + 1;  // digits[0 .. point) lie before the decimal point
+    if (length <= point && point <= 16) {
+        out.append(digits, static_cast<std::size_t>(length));
+        out.append(static_cast<std::size_t>(point - length), '0');
+        out += ".0";
+    } else if (0 < point && point <= 16) {
+        out.append(digits, static_cast<std::size_t>(point));
+        out += '.';
+        out.append(digits + point, static_cast<std::size_t>(length - point));
+    } else if (-5 < point && point <= 0) {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-point), '0');
+        out.append(digits, static_cast<std::size_t>(length));
+    } else {
+        out += digits[0];
+        if (length > 1) {
+            out += '.';
+            out.append(digits + 1, static_cast<std::size_t>(length - 1));
+        }
+        out += 'e';
+        write_integer(point - 1, out);
+    }
+}
+
+}  // namespace hm::json

@@ -1,0 +1,21 @@
+# Extracts the corpus archive into WORKDIR and runs RUNNER over every test in
+# it (the *.entities.json files are data, not tests).
+file(REMOVE_RECURSE ${WORKDIR})
+file(MAKE_DIRECTORY ${WORKDIR})
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar xzf ${ARCHIVE}
+                WORKING_DIRECTORY ${WORKDIR} RESULT_VARIABLE extract_rc)
+if(NOT extract_rc EQUAL 0)
+  message(FATAL_ERROR "cannot extract ${ARCHIVE}")
+endif()
+file(GLOB_RECURSE candidates ${WORKDIR}/*.json)
+set(tests)
+foreach(f ${candidates})
+  if(NOT f MATCHES "\\.entities\\.json$")
+    list(APPEND tests ${f})
+  endif()
+endforeach()
+list(SORT tests)
+execute_process(COMMAND ${RUNNER} --root ${WORKDIR} ${tests} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "cedar-conformance reported failures")
+endif()

@@ -1,0 +1,99 @@
+#include "core/policy/policy_selection.hpp"
+
+#include <gtest/gtest.h>
+
+#include "core/policy/entity_refs.hpp"
+
+namespace hm::policy {
+namespace {
+
+using Texts = std::vector<std::string>;
+
+TEST(SplitEntityRef, TypeBeforeFirstSeparatorAndUnquotedId) {
+    struct Case {
+        const char* text;
+        SplitRef expected;
+    };
+    const Case cases[] = {
+        {R"(Agent::"a-17")", {"Agent", "a-17"}},
+        {"User::u7", {"User", "u7"}},
+        {R"(Ns::User::"x")", {"Ns", R"(User::"x)"}},
+        {"u7", {"User", "u7"}},
+        {R"("u7")", {"User", R"("u7")"}},
+        {"::x", {"", "x"}},
+        {"User::", {"User", ""}},
+        {R"(User::""a b"")", {"User", "a b"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(split_entity_ref(c.text, "User"), c.expected) << c.text;
+}
+
+TEST(RefsAdmitEntity, TokenRules) {
+    struct Case {
+        Texts refs;
+        const char* id;
+        bool admitted;
+    };
+    const Case cases[] = {
+        {{}, "anyone", true},
+        {{R"(User::"u7")"}, "u7", true},
+        {{R"(User::"u7")"}, "u9", false},
+        {{R"(user::"u7")"}, "u7", false},
+        {{R"(Agent::"u7")"}, "u7", false},
+        {{R"(Role::u7)"}, "u7", true},
+        {{R"(A::User::"u7")"}, "u7", false},
+        {{"principal.department"}, "x", true},
+        {{R"(User::"a.b")"}, "zzz", true},
+        {{"x in y"}, "q", true},
+        {{R"(Group::"g")", R"(User::"u7")"}, "u7", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(refs_admit_entity(c.id, c.refs), c.admitted) << c.id;
+}
+
+PolicyAnalysis analysis(std::uint8_t complexity, bool forbid = false, Texts context_keys = {}) {
+    PolicyAnalysis a;
+    a.complexity = complexity;
+    a.is_forbid = forbid;
+    a.context_keys = std::move(context_keys);
+    a.principal_type = "Agent";
+    a.action_type = "Action";
+    a.resource_type = "Tool";
+    return a;
+}
+
+TEST(SelectPolicies, OrdersByComplexityThenId) {
+    AnalysisMap analyses{{"b", analysis(3)}, {"z", analysis(1)}, {"a", analysis(3)}, {"ab", analysis(3)}};
+    EXPECT_EQ(select_policies(analyses, "p", "a", "r", json::Value()), (Texts{"z", "a", "ab", "b"}));
+    EXPECT_TRUE(select_policies({}, "p", "a", "r", json::Value()).empty());
+}
+
+TEST(SelectPolicies, ContextKeysGatePermitsOnly) {
+    AnalysisMap analyses{{"forbid", analysis(2, true, {"time"})}, {"permit", analysis(1, false, {"time"})}};
+    EXPECT_EQ(select_policies(analyses, "p", "a", "r", json::Object{}), (Texts{"forbid"}));
+    EXPECT_EQ(select_policies(analyses, "p", "a", "r", json::Object{{"time", nullptr}}), (Texts{"permit", "forbid"}));
+    EXPECT_EQ(select_policies(analyses, "p", "a", "r", json::Array{}), (Texts{"forbid"}));
+    EXPECT_EQ(select_policies(analyses, "p", "a", "r", json::Value()), (Texts{"forbid"}));
+}
+
+TEST(SelectPolicies, ReferenceListsAreTestedAgainstTheirOwnId) {
+    PolicyAnalysis only_u7 = analysis(1);
+    only_u7.principal_refs = {R"(User::"u7")"};
+    PolicyAnalysis only_r1 = analysis(2);
+    only_r1.resource_refs = {R"(User::"r1")"};
+    AnalysisMap analyses{{"u7", only_u7}, {"r1", only_r1}};
+    EXPECT_EQ(select_policies(analyses, "u7", "read", "r1", json::Value()), (Texts{"u7", "r1"}));
+    EXPECT_EQ(select_policies(analyses, "r1", "read", "u7", json::Value()), Texts{});
+}
+
+TEST(ResolveEntityTypes, WrittenTypesWinBareIdsTakeTheFirstCandidate) {
+    const AnalysisMap analyses{{"first", analysis(1)}};
+    const ResolvedEntityTypes proposed{"User", "Action", "Resource"};
+    EXPECT_EQ(resolve_entity_types(analyses, {"a1", "read", R"(User::"x")"}, proposed, {"first", "missing"}),
+              (ResolvedEntityTypes{"Agent", "Action", "Resource"}));
+    EXPECT_EQ(resolve_entity_types(analyses, {R"(User::"a1")", "read", "doc"}, proposed, {"first"}),
+              (ResolvedEntityTypes{"User", "Action", "Tool"}));
+    EXPECT_EQ(resolve_entity_types(analyses, {"a1", "read", "doc"}, proposed, {}), proposed);
+    EXPECT_EQ(resolve_entity_types(analyses, {"a1", "read", "doc"}, proposed, {"missing", "first"}), proposed);
+}
+
+}  // namespace
+}  // namespace hm::policy
