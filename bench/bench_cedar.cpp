@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cedar/authorizer.hpp"
+#include "cedar/extension_types.hpp"
 #include "cedar/policy_set.hpp"
 
 namespace {
@@ -61,12 +62,16 @@ cedar::Entities make_entities() {
 
 int main() {
     const auto entities = make_entities();
-    cedar::PolicySet probe;
-    cedar::Value ip_value;
-    {
-        auto p = cedar::PolicySet::parse("permit(principal, action, resource) when { ip(\"10.1.2.3\") == ip(\"10.1.2.3\") };");
-        (void)p;
-    }
+    const auto client_ip = cedar::ext::IpAddr::parse("10.1.2.3");
+    if (!client_ip) return 1;
+    const cedar::Request request{
+        uid("User", "u1"), uid("Action", "read"), uid("Doc", "d1"),
+        cedar::Record::from({
+            {"level", cedar::Value(3)},
+            {"path", cedar::Value("/docs/a/17.txt")},
+            {"tags", cedar::Value(cedar::Set::from({cedar::Value("shared"), cedar::Value("x")}))},
+            {"ip", cedar::make_value(*client_ip)},
+        })};
     for (int count : {10, 100, 1000}) {
         std::string text;
         for (int i = 0; i < count; ++i) text += policy_text(i);
@@ -89,17 +94,6 @@ int main() {
         const double parse_s = spent.count() / parses;
 
         auto set = cedar::PolicySet::parse(text);
-        auto ctx = cedar::Record::from({
-            {"level", cedar::Value(3)},
-            {"path", cedar::Value("/docs/a/17.txt")},
-            {"tags", cedar::Value(cedar::Set::from({cedar::Value("shared"), cedar::Value("x")}))},
-            {"ip", cedar::Value(std::string("placeholder"))},
-        });
-        // The ip attribute must be an ipaddr for the isInRange policies.
-        auto ip_set = cedar::PolicySet::parse(
-            "permit(principal, action, resource) when { context.ip == ip(\"10.1.2.3\") };");
-        (void)ip_set;
-        const cedar::Request request{uid("User", "u1"), uid("Action", "read"), uid("Doc", "d1"), ctx};
 
         int runs = 0;
         std::size_t allowed = 0;
@@ -112,8 +106,10 @@ int main() {
             spent = Clock::now() - start;
         }
         const double authz_us = spent.count() / runs * 1e6;
-        std::printf("%5d policies: parse %8.3f ms (%7.0f policies/s, %6.1f MB/s); authorize %9.2f us/request (%zu of %d allowed)\n",
-                    count, parse_s * 1e3, parsed / parse_s, text.size() / parse_s / 1e6, authz_us, allowed, runs);
+        std::printf("%5d policies: parse %8.3f ms (%8.0f policies/s, %6.1f MB/s); authorize %9.2f us/request"
+                    " (%zu of %d allowed, %zu errors)\n",
+                    count, parse_s * 1e3, parsed / parse_s, text.size() / parse_s / 1e6, authz_us, allowed, runs,
+                    cedar::authorize(*set, request, entities).errors.size());
     }
     return 0;
 }

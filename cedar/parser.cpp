@@ -590,8 +590,6 @@ private:
         }
         if (count > max_unary_ops) return fail(start, "too many occurrences of `" + std::string(start.text) + "`");
         if (peek().kind == Tok::Bang || peek().kind == Tok::Minus) return fail(peek(), "unexpected token " + shown(peek()));
-        auto guard = nest();
-        if (!guard) return std::unexpected(guard.error());
         Parsed<Expr> operand = std::unexpected(ParseError{});
         if (op == Tok::Minus && peek().kind == Tok::Int && peek(1).kind != Tok::Dot && peek(1).kind != Tok::LBracket) {
             const Token& lit = next();
@@ -729,8 +727,6 @@ private:
                 return e;
             }
             case Tok::LBracket: {
-                auto guard = nest();
-                if (!guard) return std::unexpected(guard.error());
                 ++pos_;
                 auto items = expr_list(Tok::RBracket);
                 if (!items) return std::unexpected(items.error());
@@ -747,8 +743,6 @@ private:
 
     Parsed<Expr> record_literal() {
         const Token& start = peek();
-        auto guard = nest();
-        if (!guard) return std::unexpected(guard.error());
         ++pos_;  // '{'
         Expr e;
         e.kind = ExprKind::RecordLit;
@@ -828,8 +822,6 @@ private:
     }
 
     Parsed<Expr> function_call(const std::vector<std::string_view>& parts, const Token& start) {
-        auto guard = nest();
-        if (!guard) return std::unexpected(guard.error());
         std::string full;
         for (std::size_t i = 0; i < parts.size(); ++i) full += (i ? "::" : "") + std::string(parts[i]);
         if (parts.size() > 1) {

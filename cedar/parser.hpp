@@ -14,7 +14,8 @@
 
 namespace cedar {
 
-// Deepest nesting of brackets, parentheses, `if` and unary operators.
+// Deepest nesting of expressions inside expressions: parentheses, set and
+// record literals, call arguments, `if` branches.
 inline constexpr std::size_t max_nesting = 128;
 // Tallest expression tree; bounds the evaluator's recursion as well.
 inline constexpr std::size_t max_expr_height = 512;

@@ -269,7 +269,7 @@ Result<void> SchemaJsonReader::register_actions(std::string_view ns, const json:
         EntityUid uid{action_type, member.key};
         auto index = static_cast<std::uint32_t>(schema_.actions_.size());
         if (!schema_.action_index_.try_emplace(uid, index).second)
-            return std::unexpected("action " + uid.to_string() + " is declared twice");
+            return std::unexpected("action " + ticked(uid.to_string()) + " is declared twice");
         schema_.actions_.push_back({.uid = std::move(uid)});
         action_sources_.push_back({ns, &member.value});
     }
@@ -566,7 +566,7 @@ Result<EntityUid> SchemaJsonReader::resolve_action_ref(const json::Value& ref, s
     if (!id) return std::unexpected(std::move(id.error()));
     if (!object->contains("type")) {
         EntityUid uid{EntityType::from_checked(qualify(ns, kActionBasename)), **id};
-        if (!schema_.action_index_.contains(uid)) return std::unexpected("undeclared action " + uid.to_string());
+        if (!schema_.action_index_.contains(uid)) return std::unexpected("undeclared action " + ticked(uid.to_string()));
         return uid;
     }
     auto type = required_string(*object, "type");
@@ -578,14 +578,14 @@ Result<EntityUid> SchemaJsonReader::resolve_action_ref(const json::Value& ref, s
         if (schema_.action_index_.contains(local)) return local;
     }
     EntityUid uid{std::move(*parsed), **id};
-    if (!schema_.action_index_.contains(uid)) return std::unexpected("undeclared action " + uid.to_string());
+    if (!schema_.action_index_.contains(uid)) return std::unexpected("undeclared action " + ticked(uid.to_string()));
     return uid;
 }
 
 Result<void> SchemaJsonReader::read_action(std::uint32_t index) {
     const Source& source = action_sources_[index];
     auto fail = [&](const std::string& what) {
-        return std::unexpected("action " + schema_.actions_[index].uid.to_string() + ": " + what);
+        return std::unexpected("action " + ticked(schema_.actions_[index].uid.to_string()) + ": " + what);
     };
     const json::Object* object = source.json->if_object();
     if (!object) return fail("expected an object");
@@ -653,7 +653,7 @@ Result<void> SchemaJsonReader::link_action_groups() {
             if (next < groups[action].size()) {
                 std::uint32_t group = groups[action][next++];
                 if (marks[group] == Mark::Open)
-                    return std::unexpected("cycle in action hierarchy containing " + actions[group].uid.to_string());
+                    return std::unexpected("cycle in action hierarchy containing " + ticked(actions[group].uid.to_string()));
                 if (marks[group] == Mark::New) {
                     marks[group] = Mark::Open;
                     stack.emplace_back(group, 0);

@@ -1,6 +1,8 @@
 #include "cedar/value.hpp"
 
 #include <algorithm>
+#include <functional>
+#include <unordered_set>
 
 #include "cedar/identifier.hpp"
 
@@ -15,6 +17,36 @@ const std::shared_ptr<const std::vector<Field>>& empty_fields() {
     static const auto empty = std::make_shared<const std::vector<Field>>();
     return empty;
 }
+std::size_t mix(std::size_t h, std::size_t v) { return h ^ (v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2)); }
+
+// Consistent with Cedar equality: equal values hash alike. Sets and records
+// combine their members order-independently; extension values hash by type
+// only, leaving the rest to equality.
+std::size_t hash_value(const Value& v) {
+    std::size_t h = static_cast<std::size_t>(v.kind());
+    switch (v.kind()) {
+        case Kind::Bool: return mix(h, v.as_bool());
+        case Kind::Long: return mix(h, std::hash<std::int64_t>{}(v.as_long()));
+        case Kind::String: return mix(h, std::hash<std::string>{}(v.as_string()));
+        case Kind::Entity: return mix(h, EntityUidHash{}(v.as_entity()));
+        case Kind::Set: {
+            std::size_t sum = 0;
+            for (const auto& e : v.as_set()) sum += hash_value(e);
+            return mix(h, sum);
+        }
+        case Kind::Record: {
+            std::size_t sum = 0;
+            for (const auto& f : v.as_record()) sum += mix(std::hash<std::string>{}(f.name), hash_value(f.value));
+            return mix(h, sum);
+        }
+        case Kind::Extension: return mix(h, std::hash<std::string_view>{}(v.as_extension().type_name()));
+    }
+    return h;
+}
+
+// Below this size a linear scan beats hashing.
+constexpr std::size_t hashed_dedup_threshold = 16;
+
 }  // namespace
 
 Set::Set() : elements_(empty_elements()) {}
@@ -24,8 +56,21 @@ Set Set::from(std::vector<Value> elements) {
     if (elements.empty()) return s;
     std::vector<Value> unique;
     unique.reserve(elements.size());
-    for (auto& v : elements)
-        if (std::find(unique.begin(), unique.end(), v) == unique.end()) unique.push_back(std::move(v));
+    if (elements.size() <= hashed_dedup_threshold) {
+        for (auto& v : elements)
+            if (std::find(unique.begin(), unique.end(), v) == unique.end()) unique.push_back(std::move(v));
+    } else {
+        struct Hash {
+            std::size_t operator()(const Value* v) const { return hash_value(*v); }
+        };
+        struct Eq {
+            bool operator()(const Value* a, const Value* b) const { return *a == *b; }
+        };
+        std::unordered_set<const Value*, Hash, Eq> seen;
+        seen.reserve(elements.size());
+        for (const auto& v : elements)
+            if (seen.insert(&v).second) unique.push_back(v);
+    }
     s.elements_ = std::make_shared<const std::vector<Value>>(std::move(unique));
     return s;
 }

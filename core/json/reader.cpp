@@ -7,16 +7,21 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/json/messages.hpp"
 #include "core/json/utf8.hpp"
 
 namespace hm::json {
 namespace {
 
+constexpr bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+#if !defined(__SSE2__)
 constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
 constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-
-constexpr bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
 
 // High bit set in every byte of `w` that is '"', '\\' or below 0x20. Bits
 // above the lowest one may be false positives (borrows), the lowest is exact.
@@ -24,14 +29,34 @@ constexpr std::uint64_t string_stops(std::uint64_t w) noexcept {
     const auto zero_bytes = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighBits; };
     return zero_bytes(w ^ (kOnes * '"')) | zero_bytes(w ^ (kOnes * '\\')) | ((w - kOnes * 0x20) & ~w & kHighBits);
 }
+#endif
 
 // Index of the first '"', '\\' or control byte at or after `i` (text.size()
 // when none); `non_ascii` is set when a byte above 0x7F lies before it.
 std::size_t find_string_stop(std::string_view text, std::size_t i, bool& non_ascii) noexcept {
     const char* p = text.data();
     const std::size_t n = text.size();
-    std::uint64_t seen = 0;
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        // Unsigned "below 0x20": min(bytes, 0x1F) == bytes.
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes);
+        const __m128i stops =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)), control);
+        const unsigned stop_mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
+        const unsigned high_mask = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+        if (stop_mask != 0) {
+            const int k = std::countr_zero(stop_mask);
+            non_ascii |= (high_mask & ((1u << k) - 1)) != 0;
+            return i + static_cast<std::size_t>(k);
+        }
+        non_ascii |= high_mask != 0;
+    }
+#else
     if constexpr (std::endian::native == std::endian::little) {
+        std::uint64_t seen = 0;
         for (; i + 8 <= n; i += 8) {
             std::uint64_t w;
             std::memcpy(&w, p + i, 8);
@@ -43,13 +68,16 @@ std::size_t find_string_stop(std::string_view text, std::size_t i, bool& non_asc
             }
             seen |= w;
         }
+        non_ascii |= (seen & kHighBits) != 0;
     }
+#endif
+    unsigned seen_tail = 0;
     for (; i < n; ++i) {
         const auto c = static_cast<unsigned char>(p[i]);
         if (c == '"' || c == '\\' || c < 0x20) break;
-        seen |= c;
+        seen_tail |= c;
     }
-    non_ascii |= (seen & kHighBits) != 0;
+    non_ascii |= (seen_tail & 0x80) != 0;
     return i;
 }
 
@@ -165,12 +193,22 @@ Expected<void> Reader::read_literal(std::string_view rest) {
 }
 
 Expected<std::string_view> Reader::read_string() {
-    ++pos_;  // the opening quote
-    std::size_t start = pos_;
+    const std::size_t start = ++pos_;  // past the opening quote
     bool non_ascii = false;
+    const std::size_t stop = find_string_stop(text_, start, non_ascii);
+    if (stop < text_.size() && text_[stop] == '"' && !non_ascii) [[likely]] {
+        pos_ = stop + 1;
+        return text_.substr(start, stop - start);
+    }
+    pos_ = stop;
+    return read_string_rest(start, non_ascii);
+}
+
+// The string from `start` on, the cursor at its first '"', '\\' or control
+// byte (or the end): escapes, faults and text to check for UTF-8.
+Expected<std::string_view> Reader::read_string_rest(std::size_t start, bool non_ascii) {
     bool escaped = false;
     for (;;) {
-        pos_ = find_string_stop(text_, pos_, non_ascii);
         if (pos_ == text_.size()) return std::unexpected(error(std::string(msg::kEofString)));
         const char c = text_[pos_];
         if (c == '"') {
@@ -184,19 +222,19 @@ Expected<std::string_view> Reader::read_string() {
                 return std::unexpected(error(std::string(msg::kInvalidCodePoint)));
             return result;
         }
-        if (c == '\\') {
-            if (!escaped) {
-                scratch_.clear();
-                escaped = true;
-            }
-            scratch_.append(text_.substr(start, pos_ - start));
-            ++pos_;
-            if (auto r = read_escape(scratch_); !r) return std::unexpected(std::move(r.error()));
-            start = pos_;
-            continue;
+        if (c != '\\') {
+            ++pos_;  // the control character
+            return std::unexpected(error(std::string(msg::kControlCharacter)));
         }
-        ++pos_;  // the control character
-        return std::unexpected(error(std::string(msg::kControlCharacter)));
+        if (!escaped) {
+            scratch_.clear();
+            escaped = true;
+        }
+        scratch_.append(text_.substr(start, pos_ - start));
+        ++pos_;
+        if (auto r = read_escape(scratch_); !r) return std::unexpected(std::move(r.error()));
+        start = pos_;
+        pos_ = find_string_stop(text_, pos_, non_ascii);
     }
 }
 

@@ -14,7 +14,6 @@
 #include <expected>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "core/json/error.hpp"
 #include "core/json/value.hpp"
@@ -43,8 +42,8 @@ public:
     // Skips white space and returns the next byte without reading it.
     [[nodiscard]] int peek_token() noexcept {
         while (pos_ < text_.size()) {
-            const char c = text_[pos_];
-            if (c != ' ' && c != '\n' && c != '\r' && c != '\t') return static_cast<unsigned char>(c);
+            const auto c = static_cast<unsigned char>(text_[pos_]);
+            if (c > ' ' || (c != ' ' && c != '\n' && c != '\r' && c != '\t')) return c;
             ++pos_;
         }
         return kEnd;
@@ -96,23 +95,20 @@ public:
     [[nodiscard]] Expected<void> close_object();
 
 private:
+    [[nodiscard]] Expected<std::string_view> read_string_rest(std::size_t start, bool non_ascii);
     [[nodiscard]] Expected<void> read_escape(std::string& out);
     [[nodiscard]] Expected<void> read_unicode_escape(std::string& out);
     [[nodiscard]] Expected<unsigned> read_hex4();
     [[nodiscard]] Expected<void> skip_string();
     [[nodiscard]] Expected<void> skip_number();
-    [[nodiscard]] Expected<Value> read_any();
-    [[nodiscard]] Expected<Value> read_array();
-    [[nodiscard]] Expected<Value> read_object();
+    [[nodiscard]] Expected<void> read_into(Value& slot);
+    [[nodiscard]] Expected<void> read_array_into(Value& slot);
+    [[nodiscard]] Expected<void> read_object_into(Value& slot);
 
     std::string_view text_;
     std::size_t pos_ = 0;
     int depth_left_ = kMaxDepth;
     std::string scratch_;  // unescaped text of the last string that had escapes
-    // Elements and members of the arrays and objects being read, innermost
-    // last, so each container is allocated once at its final size.
-    std::vector<Value> items_;
-    std::vector<Member> members_;
 };
 
 }  // namespace hm::json

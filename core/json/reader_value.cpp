@@ -1,7 +1,7 @@
-// Reading whole JSON values into Value.
+// Reading whole JSON values into Value. Values are built in their final
+// place: strings, elements and members are never moved after being read.
 #include <cstdint>
 #include <functional>
-#include <iterator>
 #include <vector>
 
 #include "core/json/messages.hpp"
@@ -10,36 +10,29 @@
 namespace hm::json {
 namespace {
 
-// Finds the member of an object under construction (members[first, end))
-// that has a given key, so a repeated key replaces the earlier value in place.
-// Small objects are searched linearly; from kHashFrom members on a hash table
-// of member positions keeps large (possibly hostile) objects linear to read.
+// Finds the member of an object under construction that has a given key, so a
+// repeated key replaces the earlier value in place. Small objects are
+// searched linearly; from kHashFrom members on a hash table of member
+// positions keeps large (possibly hostile) objects linear to read.
 class MemberFinder {
 public:
-    explicit MemberFinder(std::size_t first) noexcept : first_(first) {}
-
-    Value* find(std::vector<Member>& members, std::string_view key) {
-        const std::size_t size = members.size() - first_;
-        if (size < kHashFrom) {
-            for (std::size_t i = first_; i < members.size(); ++i)
-                if (members[i].key == key) return &members[i].value;
-            return nullptr;
-        }
-        if (slots_.empty()) rebuild(members);
+    Value* find(Object& object, std::string_view key) {
+        if (object.size() < kHashFrom) return object.find(key);
+        if (slots_.empty()) rebuild(object);
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t i = hash(key) & mask;; i = (i + 1) & mask) {
             const std::uint32_t slot = slots_[i];
             if (slot == 0) return nullptr;
-            Member& member = members[first_ + slot - 1];
+            Member& member = object.begin()[slot - 1];
             if (member.key == key) return &member.value;
         }
     }
 
-    // After a member was appended to `members`.
-    void added(const std::vector<Member>& members) {
+    // After a member was appended to `object`.
+    void added(const Object& object) {
         if (slots_.empty()) return;
-        if ((members.size() - first_) * 2 > slots_.size()) rebuild(members);
-        else insert(members, members.size() - 1);
+        if (object.size() * 2 > slots_.size()) rebuild(object);
+        else insert(object, object.size() - 1);
     }
 
 private:
@@ -47,116 +40,103 @@ private:
 
     static std::size_t hash(std::string_view key) noexcept { return std::hash<std::string_view>{}(key); }
 
-    void rebuild(const std::vector<Member>& members) {
+    void rebuild(const Object& object) {
         std::size_t capacity = 4 * kHashFrom;
-        while (capacity < (members.size() - first_) * 4) capacity *= 2;
+        while (capacity < object.size() * 4) capacity *= 2;
         slots_.assign(capacity, 0);
-        for (std::size_t i = first_; i < members.size(); ++i) insert(members, i);
+        for (std::size_t i = 0; i < object.size(); ++i) insert(object, i);
     }
 
-    void insert(const std::vector<Member>& members, std::size_t index) {
+    void insert(const Object& object, std::size_t position) {
         const std::size_t mask = slots_.size() - 1;
-        std::size_t i = hash(members[index].key) & mask;
+        std::size_t i = hash(object.members()[position].key) & mask;
         while (slots_[i] != 0) i = (i + 1) & mask;
-        slots_[i] = static_cast<std::uint32_t>(index - first_ + 1);
+        slots_[i] = static_cast<std::uint32_t>(position + 1);
     }
 
-    std::size_t first_;
-    std::vector<std::uint32_t> slots_;  // position from first_ + 1; 0 is free
+    std::vector<std::uint32_t> slots_;  // member position + 1; 0 is free
 };
 
 }  // namespace
 
 Expected<Value> Reader::read_value() {
-    const std::size_t items = items_.size();
-    const std::size_t members = members_.size();
-    auto value = read_any();
-    if (!value) {
-        items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(items), items_.end());
-        members_.erase(members_.begin() + static_cast<std::ptrdiff_t>(members), members_.end());
-    }
+    Expected<Value> value(std::in_place);
+    if (auto r = read_into(*value); !r) return std::unexpected(std::move(r.error()));
     return value;
 }
 
-Expected<Value> Reader::read_any() {
+Expected<void> Reader::read_into(Value& slot) {
     switch (peek_token()) {
         case '"': {
             auto s = read_string();
             if (!s) return std::unexpected(std::move(s.error()));
-            return Value(std::string(*s));
+            slot.emplace<std::string>(*s);
+            return {};
         }
         case '-': case '0': case '1': case '2': case '3': case '4':
-        case '5': case '6': case '7': case '8': case '9':
-            return read_number();
-        case '{': return read_object();
-        case '[': return read_array();
+        case '5': case '6': case '7': case '8': case '9': {
+            auto n = read_number();
+            if (!n) return std::unexpected(std::move(n.error()));
+            slot = *n;
+            return {};
+        }
+        case '{': return read_object_into(slot);
+        case '[': return read_array_into(slot);
         case 't':
             ++pos_;
-            if (auto r = read_literal("rue"); !r) return std::unexpected(std::move(r.error()));
-            return Value(true);
+            slot = Value(true);
+            return read_literal("rue");
         case 'f':
             ++pos_;
-            if (auto r = read_literal("alse"); !r) return std::unexpected(std::move(r.error()));
-            return Value(false);
+            slot = Value(false);
+            return read_literal("alse");
         case 'n':
             ++pos_;
-            if (auto r = read_literal("ull"); !r) return std::unexpected(std::move(r.error()));
-            return Value();
+            slot = Value();
+            return read_literal("ull");
         case kEnd: return std::unexpected(peek_error(std::string(msg::kEofValue)));
         default: return std::unexpected(peek_error(std::string(msg::kExpectedValue)));
     }
 }
 
-Expected<Value> Reader::read_array() {
-    if (auto r = open(); !r) return std::unexpected(std::move(r.error()));
-    const std::size_t mark = items_.size();
+Expected<void> Reader::read_array_into(Value& slot) {
+    if (auto r = open(); !r) return r;
+    Array& items = slot.emplace<Array>();
+    items.reserve(4);
     bool first = true;
     for (;;) {
         auto more = next_element(first);
         if (!more) return std::unexpected(std::move(more.error()));
         if (!*more) break;
-        auto item = read_any();
-        if (!item) return item;
-        items_.push_back(std::move(*item));
+        if (auto r = read_into(items.emplace_back()); !r) return r;
     }
     leave();
-    if (auto r = close_array(); !r) return std::unexpected(std::move(r.error()));
-    const auto begin = items_.begin() + static_cast<std::ptrdiff_t>(mark);
-    Array items(std::make_move_iterator(begin), std::make_move_iterator(items_.end()));
-    items_.erase(begin, items_.end());
-    return Value(std::move(items));
+    return close_array();
 }
 
-Expected<Value> Reader::read_object() {
-    if (auto r = open(); !r) return std::unexpected(std::move(r.error()));
-    const std::size_t mark = members_.size();
-    MemberFinder finder(mark);
+Expected<void> Reader::read_object_into(Value& slot) {
+    if (auto r = open(); !r) return r;
+    Object& object = slot.emplace<Object>();
+    object.reserve(8);
+    MemberFinder finder;
     bool first = true;
     for (;;) {
         auto more = next_key(first);
         if (!more) return std::unexpected(std::move(more.error()));
         if (!*more) break;
-        auto key_text = read_string();
-        if (!key_text) return std::unexpected(std::move(key_text.error()));
-        std::string key(*key_text);  // before the value's strings reuse the buffer
-        if (auto r = read_colon(); !r) return std::unexpected(std::move(r.error()));
-        auto value = read_any();
-        if (!value) return value;
-        if (Value* existing = finder.find(members_, key)) {
-            *existing = std::move(*value);
-        } else {
-            members_.push_back(Member{std::move(key), std::move(*value)});
-            finder.added(members_);
+        auto key = read_string();
+        if (!key) return std::unexpected(std::move(key.error()));
+        Value* value = finder.find(object, *key);
+        if (value == nullptr) {
+            // The key is copied before the value's strings reuse the buffer.
+            value = &object.emplace_unique(*key).value;
+            finder.added(object);
         }
+        if (auto r = read_colon(); !r) return r;
+        if (auto r = read_into(*value); !r) return r;
     }
     leave();
-    if (auto r = close_object(); !r) return std::unexpected(std::move(r.error()));
-    Object object;
-    object.reserve(members_.size() - mark);
-    for (std::size_t i = mark; i < members_.size(); ++i)
-        object.append_unique(std::move(members_[i].key), std::move(members_[i].value));
-    members_.erase(members_.begin() + static_cast<std::ptrdiff_t>(mark), members_.end());
-    return Value(std::move(object));
+    return close_object();
 }
 
 }  // namespace hm::json

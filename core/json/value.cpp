@@ -34,6 +34,12 @@ Value& Object::append_unique(std::string key, Value value) {
     return members_.back().value;
 }
 
+Member& Object::emplace_unique(std::string_view key) {
+    Member& member = members_.emplace_back();
+    member.key.assign(key);
+    return member;
+}
+
 bool Object::erase(std::string_view key) {
     auto it = std::find_if(members_.begin(), members_.end(), [&](const Member& m) { return m.key == key; });
     if (it == members_.end()) return false;

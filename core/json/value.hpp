@@ -45,6 +45,9 @@ public:
     void reserve(std::size_t n) { members_.reserve(n); }
     // Appends without looking for an existing key; the caller guarantees uniqueness.
     Value& append_unique(std::string key, Value value);
+    // Appends a member with a null value, likewise without looking, so that
+    // a reader can build the value in place.
+    Member& emplace_unique(std::string_view key);
 
     [[nodiscard]] auto begin() const noexcept { return members_.begin(); }
     [[nodiscard]] auto end() const noexcept { return members_.end(); }
@@ -112,6 +115,12 @@ public:
     [[nodiscard]] Object* if_object() noexcept { return std::get_if<Object>(&data_); }
 
     [[nodiscard]] const Storage& storage() const noexcept { return data_; }
+
+    // Replaces the value with a T (one of the Storage kinds) built in place.
+    template <class T, class... Args>
+    T& emplace(Args&&... args) {
+        return data_.template emplace<T>(std::forward<Args>(args)...);
+    }
 
     friend bool operator==(const Value&, const Value&) = default;
 

@@ -261,3 +261,17 @@ TEST(CedarAuthorizer, DecisionDeterminingPoliciesAndErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CedarEvaluator, TallestAcceptedTreesEvaluate) {
+    const int terms = static_cast<int>(cedar::max_expr_height) - 10;
+    std::string sum = "1";
+    for (int i = 1; i < terms; ++i) sum += " + 1";
+    EXPECT_EQ(run(sum + " == " + std::to_string(terms)), T);
+    std::string nested = "1";
+    for (int i = 0; i < static_cast<int>(cedar::max_nesting) - 10; ++i) nested = "[" + nested + "]";
+    EXPECT_EQ(run(nested + ".contains(1)"), F);
+}
+
+}  // namespace
