@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <span>
-#include <unordered_set>
 
 namespace cedar {
 
@@ -102,22 +101,6 @@ bool entity_conforms(const Entity& entity, const Schema& schema, std::span<const
                        [&](const Field& tag) { return value_conforms(tag.value, *decl->tags, schema); });
 }
 
-// The uid the collection would refuse first: the earliest entry whose uid
-// an earlier entry already has.
-const EntityUid* first_duplicate(const std::vector<Entity>& entities) {
-    struct Hash {
-        std::size_t operator()(const EntityUid* uid) const noexcept { return EntityUidHash{}(*uid); }
-    };
-    struct Equal {
-        bool operator()(const EntityUid* a, const EntityUid* b) const noexcept { return *a == *b; }
-    };
-    std::unordered_set<const EntityUid*, Hash, Equal> seen;
-    seen.reserve(entities.size());
-    for (const Entity& entity : entities)
-        if (!seen.insert(&entity.uid).second) return &entity.uid;
-    return nullptr;
-}
-
 }  // namespace
 
 std::expected<Entities, std::string> create_conforming_entities(std::vector<Entity> entities, const Schema& schema,
@@ -128,8 +111,10 @@ std::expected<Entities, std::string> create_conforming_entities(std::vector<Enti
 
     for (const Entity& entity : entities) {
         if (entity_conforms(entity, schema, given_actions)) continue;
-        if (const EntityUid* duplicate = first_duplicate(entities))
-            return std::unexpected("duplicate entity entry `" + duplicate->to_string() + "`");
+        // The collection's own refusals (two entries for one uid) take
+        // precedence, as in Cedar; asking the collection costs a copy, but
+        // only on this refusing path.
+        if (auto store = Entities::create(entities); !store) return std::unexpected(std::move(store.error()));
         return std::unexpected(std::string(kEntityDoesNotConform));
     }
 

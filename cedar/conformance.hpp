@@ -32,11 +32,11 @@ inline constexpr std::string_view kEntityDoesNotConform = "entity does not confo
 // the schema, `action in group` then holds only for the given entities.
 enum class SchemaActions : std::uint8_t { Add, Omit };
 
-// Builds the collection, refusing two entries for one uid ("duplicate entity
-// entry `Type::"id"`") and any entity that does not conform. When both
-// apply the duplicate is reported: uids are the collection's own rule and
-// are checked over all entries before any entity is checked against the
-// schema.
+// Builds the collection, refusing what Entities::create refuses (two entries
+// for one uid: "duplicate entity entry `Type::"id"`") and any entity that
+// does not conform (kEntityDoesNotConform). When both apply, the
+// collection's own refusal is reported, whichever entry comes first, as
+// Cedar does.
 [[nodiscard]] std::expected<Entities, std::string> create_conforming_entities(
     std::vector<Entity> entities, const Schema& schema, SchemaActions actions = SchemaActions::Add);
 

@@ -27,9 +27,6 @@ std::expected<Record, std::string> record_member(const hm::json::Object& o, std:
 std::expected<Entity, std::string> entity_from_json(const hm::json::Value& json) {
     const hm::json::Object* o = json.if_object();
     if (!o) return std::unexpected(std::string("an entity must be a JSON object"));
-    for (const auto& m : *o)
-        if (m.key != "uid" && m.key != "attrs" && m.key != "parents" && m.key != "tags")
-            return std::unexpected("unknown field `" + m.key + "` in an entity");
     const hm::json::Value* uid_json = o->find("uid");
     if (!uid_json) return std::unexpected(std::string("an entity needs a `uid`"));
     auto uid = entity_uid_from_json(*uid_json);

@@ -10,8 +10,10 @@
 
 namespace cedar {
 
-// `uid` in either entity reference form; `attrs`, `parents` and `tags` may be
-// omitted. Refuses unknown fields and duplicate uids.
+// `uid` in either entity reference form; other members ignored, as Cedar
+// does. Cedar requires `attrs` and `parents`; here a missing one means empty,
+// which callers building entities by hand rely on. Refuses duplicate uids,
+// cycles and actions under non-actions.
 [[nodiscard]] std::expected<Entity, std::string> entity_from_json(const hm::json::Value& json);
 [[nodiscard]] std::expected<Entities, std::string> entities_from_json(const hm::json::Value& json);
 // Parses the JSON text first.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "cedar/extension_registry.hpp"
@@ -22,43 +23,54 @@ std::string kind_of(const hm::json::Value& j) {
     return "an object";
 }
 
-std::expected<EntityUid, std::string> uid_fields(const hm::json::Object& o) {
-    const hm::json::Value* type = o.find("type");
-    const hm::json::Value* id = o.find("id");
-    if (!type || !id || o.size() != 2)
-        return std::unexpected(std::string("an entity reference needs exactly the fields \"type\" and \"id\""));
-    if (!type->is_string()) return std::unexpected("the entity type must be a string, found " + kind_of(*type));
-    if (!id->is_string()) return std::unexpected("the entity id must be a string, found " + kind_of(*id));
-    auto t = EntityType::parse(type->as_string());
+// {"type": string, "id": string}; other members are ignored, as Cedar does.
+// Null when the object does not have that shape.
+struct UidShape {
+    const std::string* type;
+    const std::string* id;
+};
+std::optional<UidShape> uid_shape(const hm::json::Value& j) {
+    const hm::json::Object* o = j.if_object();
+    if (!o) return std::nullopt;
+    const hm::json::Value* type = o->find("type");
+    const hm::json::Value* id = o->find("id");
+    if (!type || !id || !type->is_string() || !id->is_string()) return std::nullopt;
+    return UidShape{&type->as_string(), &id->as_string()};
+}
+
+std::expected<EntityUid, std::string> make_uid(const UidShape& shape) {
+    auto t = EntityType::parse(*shape.type);
     if (!t) return std::unexpected(t.error());
-    return EntityUid{std::move(*t), id->as_string()};
+    return EntityUid{std::move(*t), *shape.id};
 }
 
 std::expected<Value, std::string> convert(const hm::json::Value& j, std::size_t depth);
 
-std::expected<Value, std::string> extension_call(const hm::json::Value& body, std::size_t depth) {
+// The body of an `__extn` escape: {"fn": string, "arg": value} or
+// {"fn": string, "args": [values]}. Nullopt when it has neither shape, in
+// which case the object is an ordinary record.
+std::optional<std::expected<Value, std::string>> extension_call(const hm::json::Value& body, std::size_t depth) {
     const hm::json::Object* o = body.if_object();
-    if (!o) return std::unexpected("`__extn` must hold an object, found " + kind_of(body));
+    if (!o) return std::nullopt;
     const hm::json::Value* fn = o->find("fn");
     const hm::json::Value* arg = o->find("arg");
     const hm::json::Value* args = o->find("args");
-    if (!fn || !fn->is_string() || (arg == nullptr) == (args == nullptr) || o->size() != 2)
-        return std::unexpected(std::string("`__extn` needs a string \"fn\" and either \"arg\" or \"args\""));
-    const ExtensionFunction* f = ExtensionRegistry::instance().find(fn->as_string());
-    if (!f) return std::unexpected("unknown extension function `" + fn->as_string() + "`");
+    if (!fn || !fn->is_string()) return std::nullopt;
+    if (!arg && !(args && args->is_array())) return std::nullopt;
     std::vector<Value> values;
     if (arg) {
         auto v = convert(*arg, depth + 1);
         if (!v) return v;
         values.push_back(std::move(*v));
     } else {
-        if (!args->is_array()) return std::unexpected("`args` of `__extn` must be an array, found " + kind_of(*args));
         for (const auto& a : args->as_array()) {
             auto v = convert(a, depth + 1);
             if (!v) return v;
             values.push_back(std::move(*v));
         }
     }
+    const ExtensionFunction* f = ExtensionRegistry::instance().find(fn->as_string());
+    if (!f) return std::unexpected("extension function `" + fn->as_string() + "` does not exist");
     auto r = f->call(values);
     if (!r) return std::unexpected(std::move(r.error().message));
     return std::move(*r);
@@ -88,17 +100,23 @@ std::expected<Value, std::string> convert(const hm::json::Value& j, std::size_t 
         }
         default: break;
     }
+    // An object whose only member is an escape of the right shape is an
+    // entity or extension value; anything else is a record, even one with
+    // a malformed escape.
     const hm::json::Object& o = j.as_object();
     if (o.size() == 1) {
         const auto& m = o.members().front();
         if (m.key == "__entity") {
-            const hm::json::Object* body = m.value.if_object();
-            if (!body) return std::unexpected("`__entity` must hold an object, found " + kind_of(m.value));
-            auto uid = uid_fields(*body);
-            if (!uid) return std::unexpected(uid.error());
-            return Value(std::move(*uid));
+            if (auto shape = uid_shape(m.value)) {
+                auto uid = make_uid(*shape);
+                if (!uid) return std::unexpected(uid.error());
+                return Value(std::move(*uid));
+            }
+        } else if (m.key == "__extn") {
+            if (auto call = extension_call(m.value, depth)) return std::move(*call);
+        } else if (m.key == "__expr" && m.value.is_string()) {
+            return std::unexpected(std::string("the `__expr` escape is no longer supported"));
         }
-        if (m.key == "__extn") return extension_call(m.value, depth);
     }
     std::vector<Field> fields;
     fields.reserve(o.size());
@@ -135,25 +153,19 @@ std::expected<Value, std::string> value_from_json(const hm::json::Value& json) {
 
 std::expected<Record, std::string> context_from_json(const hm::json::Value& json) {
     if (!json.is_object()) return std::unexpected("the context must be a JSON object, found " + kind_of(json));
-    std::vector<Field> fields;
-    fields.reserve(json.as_object().size());
-    for (const auto& m : json.as_object()) {
-        auto v = convert(m.value, 1);
-        if (!v) return std::unexpected("in context attribute `" + m.key + "`: " + v.error());
-        fields.emplace_back(m.key, std::move(*v));
-    }
-    return Record::from(std::move(fields));
+    auto v = convert(json, 0);
+    if (!v) return std::unexpected("in the context: " + v.error());
+    if (!v->is_record()) return std::unexpected("the context must be a record, found " + v->to_cedar());
+    return v->as_record();
 }
 
 std::expected<EntityUid, std::string> entity_uid_from_json(const hm::json::Value& json) {
     const hm::json::Object* o = json.if_object();
-    if (!o) return std::unexpected("an entity reference must be an object, found " + kind_of(json));
-    if (o->size() == 1 && o->members().front().key == "__entity") {
-        const hm::json::Object* body = o->members().front().value.if_object();
-        if (!body) return std::unexpected(std::string("`__entity` must hold an object"));
-        return uid_fields(*body);
+    if (o && o->size() == 1 && o->members().front().key == "__entity") {
+        if (auto shape = uid_shape(o->members().front().value)) return make_uid(*shape);
     }
-    return uid_fields(*o);
+    if (auto shape = uid_shape(json)) return make_uid(*shape);
+    return std::unexpected("expected an entity reference {\"type\": ..., \"id\": ...}, found " + kind_of(json));
 }
 
 hm::json::Value value_to_json(const Value& value) {

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "core/storage/clock.hpp"
-#include "core/storage/locked.hpp"
+#include "core/models/locked.hpp"
 #include "core/storage/record_map.hpp"
 #include "core/storage/session_store.hpp"
 

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/storage/locked.hpp"
+#include "core/models/locked.hpp"
 
 namespace hm::storage {
 

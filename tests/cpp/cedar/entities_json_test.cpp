@@ -15,6 +15,10 @@ using J = hm::json::Value;
 
 J uid_json(const char* type, const char* id) { return Object{{"type", type}, {"id", id}}; }
 
+J entity(const char* type, const char* id, Object attrs = {}, Array parents = {}) {
+    return Object{{"uid", uid_json(type, id)}, {"attrs", std::move(attrs)}, {"parents", std::move(parents)}};
+}
+
 TEST(CedarJsonValue, ConvertsEveryKind) {
     J json = Object{
         {"b", true},
@@ -62,16 +66,46 @@ TEST(CedarJsonValue, RefusesWhatCedarRefuses) {
         {J(static_cast<unsigned long long>(std::numeric_limits<std::int64_t>::max()) + 1), "out of range"},
         {Array{1, J(nullptr)}, "null"},
         {Object{{"__entity", uid_json("1bad", "x")}}, "invalid entity type name"},
-        {Object{{"__entity", Object{{"type", "User"}}}}, "\"type\" and \"id\""},
-        {Object{{"__extn", Object{{"fn", "nope"}, {"arg", "1"}}}}, "unknown extension function"},
+        {Object{{"__entity", uid_json(" User", "a")}}, "invalid entity type name"},
+        {Object{{"__extn", Object{{"fn", "nope"}, {"arg", "1"}}}}, "`nope` does not exist"},
         {Object{{"__extn", Object{{"fn", "ip"}, {"arg", "not an ip"}}}}, "ipaddr"},
-        {Object{{"__extn", Object{{"fn", "decimal"}}}}, "\"arg\" or \"args\""},
+        {Object{{"__extn", Object{{"fn", "decimal"}, {"arg", 1}}}}, "expected string"},
+        {Object{{"__extn", Object{{"fn", "ip"}, {"args", Array{"1.2.3.4", "1.2.3.4"}}}}}, "wrong number of arguments"},
+        {Object{{"__expr", "1 + 1"}}, "no longer supported"},
     };
     for (const auto& c : bad) {
         auto v = cedar::value_from_json(c.json);
         ASSERT_FALSE(v.has_value()) << hm::json::Value(c.json).is_object();
         EXPECT_NE(v.error().find(c.message_part), std::string::npos) << v.error();
     }
+}
+
+// Only an object whose single member is a well-formed escape is one; other
+// objects, malformed escapes included, are records.
+TEST(CedarJsonValue, MalformedEscapesAreRecords) {
+    const J records[] = {
+        Object{{"__entity", Object{{"type", "User"}}}},
+        Object{{"__entity", "User::\"a\""}},
+        Object{{"__entity", uid_json("User", "a")}, {"x", 1}},
+        Object{{"__extn", Object{{"fn", "decimal"}}}},
+        Object{{"__extn", Object{{"fn", "decimal"}, {"args", "1.0"}}}},
+        Object{{"__extn", "ip"}},
+        Object{{"__expr", 1}},
+    };
+    for (const auto& json : records) {
+        auto v = cedar::value_from_json(json);
+        ASSERT_TRUE(v.has_value()) << v.error();
+        EXPECT_TRUE(v->is_record()) << v->to_cedar();
+    }
+    // Extra members inside a well-formed escape are ignored.
+    auto uid = cedar::value_from_json(Object{{"__entity", Object{{"type", "A"}, {"id", "b"}, {"x", 1}}}});
+    ASSERT_TRUE(uid.has_value());
+    EXPECT_TRUE(uid->is_entity());
+    auto ip = cedar::value_from_json(
+        Object{{"__extn", Object{{"fn", "ip"}, {"arg", "10.0.0.1"}, {"args", Array{"10.0.0.2"}}}}});
+    ASSERT_TRUE(ip.has_value());
+    ASSERT_NE(cedar::as_ipaddr(*ip), nullptr);
+    EXPECT_EQ(cedar::as_ipaddr(*ip)->to_string(), "10.0.0.1");
 }
 
 TEST(CedarJsonValue, ContextMustBeAnObject) {
@@ -84,6 +118,9 @@ TEST(CedarJsonValue, ContextMustBeAnObject) {
     ASSERT_FALSE(nested_float.has_value());
     EXPECT_NE(nested_float.error().find("`a`"), std::string::npos);
     EXPECT_TRUE(cedar::context_from_json(Object{}).has_value());
+    auto escaped = cedar::context_from_json(Object{{"__entity", uid_json("A", "b")}});
+    ASSERT_FALSE(escaped.has_value());
+    EXPECT_NE(escaped.error().find("must be a record"), std::string::npos);
 }
 
 TEST(CedarJsonValue, RoundTripsThroughItsJsonForm) {
@@ -103,7 +140,10 @@ TEST(CedarEntitiesJson, ReadsBothUidFormsParentsAndTags) {
                {"attrs", Object{{"age", 3}}},
                {"parents", Array{uid_json("Group", "g"), Object{{"__entity", uid_json("Group", "h")}}}},
                {"tags", Object{{"t", "v"}}}},
-        Object{{"uid", Object{{"__entity", uid_json("Group", "g")}}}, {"parents", Array{uid_json("Group", "top")}}},
+        Object{{"uid", Object{{"__entity", uid_json("Group", "g")}}},
+               {"attrs", Object{}},
+               {"parents", Array{uid_json("Group", "top")}},
+               {"ignored", "members Cedar does not know are skipped"}},
     };
     auto entities = cedar::entities_from_json(json);
     ASSERT_TRUE(entities.has_value()) << entities.error();
@@ -125,19 +165,19 @@ TEST(CedarEntitiesJson, RefusesMalformedEntities) {
     const Case bad[] = {
         {Object{}, "array"},
         {Array{Object{{"attrs", Object{}}}}, "`uid`"},
-        {Array{Object{{"uid", uid_json("User", "a")}, {"extra", 1}}}, "unknown field `extra`"},
-        {Array{Object{{"uid", uid_json("User", "a")}}, Object{{"uid", uid_json("User", "a")}}}, "duplicate entity"},
-        {Array{Object{{"uid", uid_json("User", "a")}, {"parents", Array{"Group::\"g\""}}}}, "parents"},
-        {Array{Object{{"uid", uid_json("User", "a")}, {"attrs", Object{{"x", 1.5}}}}}, "floating-point"},
-        {Array{Object{{"uid", uid_json("User", "a")}, {"attrs", Array{}}}}, "`attrs` must be an object"},
-        {Array{Object{{"uid", uid_json("Us er", "a")}}}, "invalid entity type name"},
-        {Array{Object{{"uid", uid_json("L", "a")}, {"parents", Array{uid_json("L", "b")}}},
-               Object{{"uid", uid_json("L", "b")}, {"parents", Array{uid_json("L", "c")}}},
-               Object{{"uid", uid_json("L", "c")}, {"parents", Array{uid_json("L", "a")}}}},
+        {Array{entity("User", "a"), entity("User", "a")}, "duplicate entity"},
+        {Array{entity("User", "a", Object{}, Array{"Group::\"g\""})}, "parents"},
+        {Array{entity("User", "a", Object{}, Array{Object{{"__expr", "Group::\"g\""}}})}, "parents"},
+        {Array{entity("User", "a", Object{{"x", 1.5}})}, "floating-point"},
+        {Array{entity("User", "a", Object{{"y", Object{{"__extn", Object{{"fn", "ip"}, {"arg", "bad"}}}}}})}, "ipaddr"},
+        {Array{Object{{"uid", uid_json("User", "a")}, {"attrs", Array{}}, {"parents", Array{}}}},
+         "`attrs` must be an object"},
+        {Array{entity("Us er", "a")}, "invalid entity type name"},
+        {Array{entity("L", "a", Object{}, Array{uid_json("L", "b")}), entity("L", "b", Object{}, Array{uid_json("L", "c")}),
+               entity("L", "c", Object{}, Array{uid_json("L", "a")})},
          "cycle"},
-        {Array{Object{{"uid", uid_json("L", "self")}, {"parents", Array{uid_json("L", "self")}}}}, "cycle"},
-        {Array{Object{{"uid", uid_json("NS::Action", "a")}, {"parents", Array{uid_json("Group", "g")}}}},
-         "non-action parent"},
+        {Array{entity("L", "self", Object{}, Array{uid_json("L", "self")})}, "cycle"},
+        {Array{entity("NS::Action", "a", Object{}, Array{uid_json("Group", "g")})}, "non-action parent"},
     };
     for (const auto& c : bad) {
         auto e = cedar::entities_from_json(c.json);

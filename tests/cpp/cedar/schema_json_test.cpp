@@ -233,7 +233,14 @@ TEST(SchemaJson, RefusesDuplicateDeclarations) {
 // A value nested `levels` deep: Set of Set of ... of Long.
 hm::json::Value nested_sets(int levels) {
     hm::json::Value type = Object{{"type", "Long"}};
-    for (int i = 0; i < levels; ++i) type = Object{{"type", "Set"}, {"element", std::move(type)}};
+    for (int i = 0; i < levels; ++i) {
+        // Members are set one by one: an initializer list would copy the
+        // nested value at every level.
+        Object set;
+        set.set("type", "Set");
+        set.set("element", std::move(type));
+        type = std::move(set);
+    }
     return type;
 }
 

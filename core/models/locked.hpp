@@ -7,7 +7,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace hm::storage {
+namespace hm {
 
 template <typename T>
 class Locked {
@@ -35,4 +35,4 @@ private:
     T value_{};
 };
 
-}  // namespace hm::storage
+}  // namespace hm

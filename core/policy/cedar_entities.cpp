@@ -1,0 +1,48 @@
+#include "core/policy/cedar_entities.hpp"
+
+#include <type_traits>
+
+#include "core/json/debug_text.hpp"
+#include "core/policy/entity_attributes.hpp"
+
+namespace hm::policy {
+namespace {
+
+cedar::Value to_cedar(const AttributeValue& value) {
+    return std::visit(
+        [](const auto& v) -> cedar::Value {
+            using V = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<V, std::vector<std::string>>) {
+                std::vector<cedar::Value> elements;
+                elements.reserve(v.size());
+                for (const std::string& s : v) elements.emplace_back(s);
+                return cedar::Set::from(std::move(elements));
+            } else {
+                return cedar::Value(v);
+            }
+        },
+        value);
+}
+
+}  // namespace
+
+Result<cedar::Entity> build_entity(std::string_view id, std::string_view entity_type, const json::Value& source) {
+    auto type = cedar::EntityType::parse(entity_type);
+    if (!type)
+        return std::unexpected(AuthzError(ErrorKind::CedarEntity,
+                                          "Invalid entity type '" + std::string(entity_type) + "': " + type.error()));
+    std::vector<cedar::Field> fields;
+    for (auto& [name, value] : entity_attributes(entity_type, id, source)) fields.emplace_back(name, to_cedar(value));
+    cedar::Entity entity;
+    entity.uid = cedar::EntityUid{std::move(*type), std::string(id)};
+    entity.attrs = cedar::Record::from(std::move(fields));
+    return entity;
+}
+
+std::string policy_id_text(const cedar::PolicyId& id) {
+    std::string out;
+    append_debug_escaped(id.str(), SingleQuote::Escape, out);
+    return out;
+}
+
+}  // namespace hm::policy

@@ -1,0 +1,163 @@
+#include "core/policy/cedar_engine.hpp"
+
+#include <gtest/gtest.h>
+
+#include "cedar/parser.hpp"
+
+namespace hm::policy {
+namespace {
+
+Policy policy(std::string id, std::string code) {
+    Policy p;
+    p.id = std::move(id);
+    p.name = "name of " + p.id;
+    p.code = std::move(code);
+    p.active = true;
+    return p;
+}
+
+std::shared_ptr<CedarEngine> engine() {
+    auto created = CedarEngine::create();
+    EXPECT_TRUE(created.has_value());
+    return *created;
+}
+
+const json::Value kNull;
+const json::Value kEmptyObject = json::Object{};
+
+struct Ask {
+    std::string principal_id = "u1", action_id = "read", resource_id = "doc";
+    std::string principal_type = "User", action_type = "Action", resource_type = "Document";
+    json::Value context = json::Object{};
+    json::Value attributes = json::Object{};
+};
+
+Result<CedarDecision> evaluate(const CedarEngine& e, const Ask& ask, const cedar::PolicySet* set = nullptr) {
+    const EvaluationRequest request{ask.principal_id, ask.action_id, ask.resource_id, ask.principal_type,
+                                    ask.action_type,  ask.resource_type, ask.context, ask.attributes};
+    if (set != nullptr) return e.evaluate(request, *set);
+    return e.policy_set().read([&](const cedar::PolicySet& own) { return e.evaluate(request, own); });
+}
+
+std::size_t loaded(const CedarEngine& e) {
+    const std::size_t policies = e.policies().read([](const PolicyMap& m) { return m.size(); });
+    const std::size_t analyses = e.analyses().read([](const AnalysisMap& m) { return m.size(); });
+    const std::size_t set = e.policy_set().read([](const cedar::PolicySet& s) { return s.size(); });
+    EXPECT_EQ(policies, analyses);
+    EXPECT_EQ(policies, set);
+    return policies;
+}
+
+TEST(CedarEngine, LoadingRefusalsLeaveTheEngineUnchanged) {
+    auto e = engine();
+    EXPECT_EQ(loaded(*e), 0u);
+
+    auto syntax = e->add_policy(policy("bad", "permit(principal, action resource);"));
+    ASSERT_FALSE(syntax.has_value());
+    EXPECT_TRUE(syntax.error().message().starts_with("Policy syntax error: "));
+    EXPECT_EQ(syntax.error().message().find("Policy syntax error: ", 1), std::string::npos);
+
+    auto obligation = e->add_policy(policy("p0", "@obligate_max_items(\"0\") permit(principal, action, resource);"));
+    ASSERT_FALSE(obligation.has_value());
+    EXPECT_NE(obligation.error().message().find("policy p0 rejected: malformed @obligate_max_items(\"0\")"),
+              std::string::npos);
+    EXPECT_EQ(loaded(*e), 0u);
+
+    ASSERT_TRUE(e->add_policy(policy("p1", "permit(principal, action, resource);")).has_value());
+    auto duplicate = e->add_policy(policy("p1", "forbid(principal, action, resource);"));
+    ASSERT_FALSE(duplicate.has_value());
+    EXPECT_EQ(duplicate.error().message(),
+              "Policy syntax error: Failed to add policy to set: duplicate template or policy id `p1`");
+    EXPECT_EQ(loaded(*e), 1u);
+    // The first p1 is still the one loaded.
+    EXPECT_FALSE(e->analyses().read([](const AnalysisMap& m) { return m.at("p1").is_forbid; }));
+}
+
+TEST(CedarEngine, RemovalRebuildsTheSetFromTheOthers) {
+    auto e = engine();
+    ASSERT_TRUE(e->add_policy(policy("p1", R"(permit(principal == User::"u1", action, resource);)")).has_value());
+    ASSERT_TRUE(e->add_policy(policy("p2", R"(permit(principal == User::"u2", action, resource);)")).has_value());
+    ASSERT_TRUE(e->add_policy(policy("p3", R"(forbid(principal, action, resource);)")).has_value());
+    EXPECT_EQ(evaluate(*e, Ask{})->decision, "Deny");
+    ASSERT_TRUE(e->remove_policy("p3").has_value());
+    EXPECT_EQ(loaded(*e), 2u);
+    EXPECT_EQ(*evaluate(*e, Ask{}), (CedarDecision{"Allow", {"p1"}}));
+    Ask u2;
+    u2.principal_id = "u2";
+    EXPECT_EQ(*evaluate(*e, u2), (CedarDecision{"Allow", {"p2"}}));
+}
+
+TEST(CedarEngine, FailClosedAfterAnAllow) {
+    auto e = engine();
+    EXPECT_EQ(*evaluate(*e, Ask{}), (CedarDecision{"Deny", {}}));
+    ASSERT_TRUE(e->add_policy(policy("P", "permit(principal, action, resource);")).has_value());
+    ASSERT_TRUE(e->add_policy(policy("Q", "permit(principal, action, resource) when { principal.nope };")).has_value());
+    EXPECT_EQ(*evaluate(*e, Ask{}), (CedarDecision{"Allow", {"P"}}));
+
+    ASSERT_TRUE(e->add_policy(policy("F", "forbid(principal, action, resource) when { resource.nope };")).has_value());
+    EXPECT_EQ(*evaluate(*e, Ask{}), (CedarDecision{"Deny", {"F"}}));
+
+    // A policy the engine never analysed, in a set the caller built.
+    cedar::PolicySet own;
+    ASSERT_TRUE(own.add(*cedar::parse_policy("permit(principal, action, resource);", "ok")).has_value());
+    ASSERT_TRUE(own.add(*cedar::parse_policy("permit(principal, action, resource) when { principal.x };",
+                                             "we\"ird"))
+                    .has_value());
+    EXPECT_EQ(*evaluate(*e, Ask{}, &own), (CedarDecision{"Deny", {"we\\\"ird"}}));
+}
+
+TEST(CedarEngine, EvaluationFailuresInStepOrder) {
+    auto e = engine();
+    struct Case {
+        Ask ask;
+        std::string message;
+    };
+    Ask bot;
+    bot.principal_type = "Bot";
+    Ask same;
+    same.resource_id = "u1";
+    same.resource_type = "User";
+    Ask bad_type;
+    bad_type.principal_type = "two words";
+    bad_type.context = json::Array{};
+    Ask bad_action;
+    bad_action.action_type = "two words";
+    Ask array_context;
+    array_context.context = json::Array{};
+    Ask lower;
+    lower.principal_type = "agent";
+    const Case cases[] = {
+        {bot, "Cedar entity creation error: Failed to create entities collection: entity does not conform to the schema"},
+        {lower, "Cedar entity creation error: Failed to create entities collection: entity does not conform to the schema"},
+        {same, "Cedar entity creation error: Failed to create entities collection: duplicate entity entry `User::\"u1\"`"},
+        {bad_type, "Cedar entity creation error: Principal entity creation failed: Cedar entity creation error: Invalid "
+                   "entity type 'two words': "},
+        {bad_action, "Cedar entity creation error: Invalid action type 'two words': "},
+        {array_context, "Cedar policy evaluation error: Context creation error: "},
+    };
+    for (const Case& c : cases) {
+        auto result = evaluate(*e, c.ask);
+        ASSERT_FALSE(result.has_value()) << c.message;
+        EXPECT_TRUE(result.error().message().starts_with(c.message)) << result.error().message();
+    }
+}
+
+TEST(CedarEngine, AttributesReachCedarAndUndeclaredActionsEvaluate) {
+    auto e = engine();
+    ASSERT_TRUE(e->add_policy(policy("agents", R"(permit(principal is Agent, action == Action::"undeclared", resource)
+        when { principal.trust_level >= 3 && principal.capabilities.contains("x") && resource.port == 5432 };)"))
+                    .has_value());
+    Ask ask;
+    ask.principal_type = "Agent";
+    ask.principal_id = "a1";
+    ask.action_id = "undeclared";
+    ask.resource_type = "Connect";
+    ask.resource_id = "db:5432";
+    ask.attributes = json::Object{{"trust_level", 3}, {"capabilities", json::Array{"x"}}};
+    EXPECT_EQ(*evaluate(*e, ask), (CedarDecision{"Allow", {"agents"}}));
+    ask.attributes = json::Object{{"trust_level", 2}};
+    EXPECT_EQ(*evaluate(*e, ask), (CedarDecision{"Deny", {}}));
+}
+
+}  // namespace
+}  // namespace hm::policy
