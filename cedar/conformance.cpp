@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <span>
+#include <unordered_set>
 
 namespace cedar {
 
@@ -47,8 +48,11 @@ bool value_conforms(const Value& value, TypeId type_id, const Schema& schema) {
                        return value_conforms(v, type.element, schema);
                    });
         case TypeKind::Record: return value.is_record() && record_conforms(value.as_record(), type.attributes, schema);
-        case TypeKind::Entity:
-            return value.is_entity() && reference_conforms(value.as_entity(), schema.entity_type(type.entity_type));
+        case TypeKind::Entity: {
+            if (!value.is_entity() || value.as_entity().type != type.entity) return false;
+            if (type.declaration) return has_id(schema.entity_type(*type.declaration), value.as_entity().id);
+            return schema.find_action(value.as_entity()) != nullptr;
+        }
         case TypeKind::Extension: return value.is_extension() && value.as_extension().type_name() == type.extension;
     }
     return false;
@@ -88,8 +92,7 @@ bool action_conforms(const Entity& entity, const Schema& schema, std::span<const
     });
 }
 
-bool entity_conforms(const Entity& entity, const Schema& schema, std::span<const EntityUid* const> given_actions) {
-    if (is_action_type(entity.uid.type)) return action_conforms(entity, schema, given_actions);
+bool entity_conforms(const Entity& entity, const Schema& schema) {
     const EntityTypeDecl* decl = schema.find_entity_type(entity.uid.type.str());
     if (!decl || !has_id(*decl, entity.uid.id)) return false;
     if (!record_conforms(entity.attrs, schema.type(decl->shape).attributes, schema)) return false;
@@ -101,21 +104,62 @@ bool entity_conforms(const Entity& entity, const Schema& schema, std::span<const
                        [&](const Field& tag) { return value_conforms(tag.value, *decl->tags, schema); });
 }
 
+// The uid the collection refuses first: the earliest entry whose uid an
+// earlier entry already has.
+const EntityUid* first_duplicate(const std::vector<Entity>& entities) {
+    struct Hash {
+        std::size_t operator()(const EntityUid* uid) const noexcept { return EntityUidHash{}(*uid); }
+    };
+    struct Equal {
+        bool operator()(const EntityUid* a, const EntityUid* b) const noexcept { return *a == *b; }
+    };
+    std::unordered_set<const EntityUid*, Hash, Equal> seen;
+    seen.reserve(entities.size());
+    for (const Entity& entity : entities)
+        if (!seen.insert(&entity.uid).second) return &entity.uid;
+    return nullptr;
+}
+
+std::string duplicate_or_non_conforming(const std::vector<Entity>& entities) {
+    if (const EntityUid* duplicate = first_duplicate(entities))
+        return "duplicate entity entry `" + duplicate->to_string() + "`";
+    return std::string(kEntityDoesNotConform);
+}
+
+// Cedar checks action entities after it has closed the hierarchy, so a
+// cycle is reported first. An action's parent that is not an action is a
+// conformance failure here and is left out of the trial.
+std::string hierarchy_or_non_conforming(std::vector<Entity> entities) {
+    for (Entity& entity : entities)
+        if (is_action_type(entity.uid.type))
+            std::erase_if(entity.parents, [](const EntityUid& parent) { return !is_action_type(parent.type); });
+    if (auto store = Entities::create(std::move(entities)); !store) return std::move(store.error());
+    return std::string(kEntityDoesNotConform);
+}
+
 }  // namespace
 
+// Refusals come in Cedar's order: a duplicate uid, then an entity that is not
+// an action and does not conform, then a cycle in the hierarchy, then an
+// action entity that does not conform. The refusing paths may copy; the
+// accepting path checks each entity once and builds the collection once.
 std::expected<Entities, std::string> create_conforming_entities(std::vector<Entity> entities, const Schema& schema,
                                                                 SchemaActions actions) {
     std::vector<const EntityUid*> given_actions;
-    for (const Entity& entity : entities)
-        if (is_action_type(entity.uid.type)) given_actions.push_back(&entity.uid);
-
     for (const Entity& entity : entities) {
-        if (entity_conforms(entity, schema, given_actions)) continue;
-        // The collection's own refusals (two entries for one uid) take
-        // precedence, as in Cedar; asking the collection costs a copy, but
-        // only on this refusing path.
-        if (auto store = Entities::create(entities); !store) return std::unexpected(std::move(store.error()));
-        return std::unexpected(std::string(kEntityDoesNotConform));
+        if (is_action_type(entity.uid.type)) {
+            given_actions.push_back(&entity.uid);
+            continue;
+        }
+        if (!entity_conforms(entity, schema)) return std::unexpected(duplicate_or_non_conforming(entities));
+    }
+    if (!given_actions.empty()) {
+        for (const Entity& entity : entities) {
+            if (!is_action_type(entity.uid.type) || action_conforms(entity, schema, given_actions)) continue;
+            if (const EntityUid* duplicate = first_duplicate(entities))
+                return std::unexpected("duplicate entity entry `" + duplicate->to_string() + "`");
+            return std::unexpected(hierarchy_or_non_conforming(entities));
+        }
     }
 
     if (actions == SchemaActions::Add) {
@@ -135,8 +179,9 @@ std::expected<Entities, std::string> create_conforming_entities(std::vector<Enti
 }
 
 bool conforms(const Entity& entity, const Schema& schema) {
+    if (!is_action_type(entity.uid.type)) return entity_conforms(entity, schema);
     const EntityUid* self = &entity.uid;
-    return entity_conforms(entity, schema, std::span(&self, is_action_type(entity.uid.type) ? 1 : 0));
+    return action_conforms(entity, schema, std::span(&self, 1));
 }
 
 }  // namespace cedar

@@ -33,10 +33,11 @@ inline constexpr std::string_view kEntityDoesNotConform = "entity does not confo
 enum class SchemaActions : std::uint8_t { Add, Omit };
 
 // Builds the collection, refusing what Entities::create refuses (two entries
-// for one uid: "duplicate entity entry `Type::"id"`") and any entity that
-// does not conform (kEntityDoesNotConform). When both apply, the
-// collection's own refusal is reported, whichever entry comes first, as
-// Cedar does.
+// for one uid: "duplicate entity entry `Type::"id"`"; a cycle in the
+// hierarchy) and any entity that does not conform (kEntityDoesNotConform).
+// When both apply, the collection's own refusal is reported, whichever entry
+// comes first, as Cedar does. An action with a parent that is not an action
+// does not conform.
 [[nodiscard]] std::expected<Entities, std::string> create_conforming_entities(
     std::vector<Entity> entities, const Schema& schema, SchemaActions actions = SchemaActions::Add);
 

@@ -10,14 +10,6 @@ std::expected<Entities, std::string> Entities::create(std::vector<Entity> entiti
         auto [it, inserted] = store.nodes_.try_emplace(std::move(key), Node{std::move(e), {}});
         if (!inserted) return std::unexpected("duplicate entity entry `" + it->first.to_string() + "`");
     }
-    // Actions may only be grouped under actions.
-    for (const auto& [uid, node] : store.nodes_) {
-        if (!is_action_type(uid.type)) continue;
-        for (const auto& p : node.entity.parents)
-            if (!is_action_type(p.type))
-                return std::unexpected("action `" + uid.to_string() + "` has a non-action parent `" + p.to_string() +
-                                       "`");
-    }
     // Ancestors by depth-first search from each entity. Like Cedar, a
     // hierarchy with a cycle is refused; the visited set keeps the search
     // finite until the cycle shows.

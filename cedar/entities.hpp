@@ -24,8 +24,8 @@ class Entities {
 public:
     Entities() = default;
 
-    // Refuses two entities with the same uid, hierarchies with a cycle and
-    // actions with a parent that is not an action. Parents need not be present.
+    // Refuses two entities with the same uid and hierarchies with a cycle.
+    // Parents need not be present.
     [[nodiscard]] static std::expected<Entities, std::string> create(std::vector<Entity> entities);
 
     // Null when absent.

@@ -57,6 +57,12 @@ std::expected<Entities, std::string> entities_from_json(const hm::json::Value& j
     for (const auto& item : json.as_array()) {
         auto e = entity_from_json(item);
         if (!e) return std::unexpected(e.error());
+        // Actions may only be grouped under actions.
+        if (is_action_type(e->uid.type))
+            for (const auto& parent : e->parents)
+                if (!is_action_type(parent.type))
+                    return std::unexpected("action `" + e->uid.to_string() + "` has a non-action parent `" +
+                                           parent.to_string() + "`");
         entities.push_back(std::move(*e));
     }
     return Entities::create(std::move(entities));

@@ -12,8 +12,8 @@ namespace cedar {
 
 // `uid` in either entity reference form; other members ignored, as Cedar
 // does. Cedar requires `attrs` and `parents`; here a missing one means empty,
-// which callers building entities by hand rely on. Refuses duplicate uids,
-// cycles and actions under non-actions.
+// which callers building entities by hand rely on.
+// A list is refused for duplicate uids, cycles and actions under non-actions.
 [[nodiscard]] std::expected<Entity, std::string> entity_from_json(const hm::json::Value& json);
 [[nodiscard]] std::expected<Entities, std::string> entities_from_json(const hm::json::Value& json);
 // Parses the JSON text first.

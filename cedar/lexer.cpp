@@ -6,6 +6,25 @@
 
 namespace cedar {
 
+namespace {
+
+// Byte length of the non-ASCII white space character (Unicode White_Space:
+// U+0085, U+00A0, U+1680, U+2000..U+200A, U+2028, U+2029, U+202F, U+205F,
+// U+3000) starting at src[i], or 0.
+std::size_t unicode_space_length(std::string_view src, std::size_t i) {
+    auto byte = [&](std::size_t k) { return i + k < src.size() ? static_cast<unsigned char>(src[i + k]) : 0u; };
+    const unsigned b0 = byte(0);
+    if (b0 == 0xC2 && (byte(1) == 0x85 || byte(1) == 0xA0)) return 2;
+    if (b0 == 0xE1 && byte(1) == 0x9A && byte(2) == 0x80) return 3;
+    if (b0 == 0xE2 && byte(1) == 0x80 && (byte(2) <= 0x8A || byte(2) == 0xA8 || byte(2) == 0xA9 || byte(2) == 0xAF))
+        return byte(2) >= 0x80 ? 3 : 0;
+    if (b0 == 0xE2 && byte(1) == 0x81 && byte(2) == 0x9F) return 3;
+    if (b0 == 0xE3 && byte(1) == 0x80 && byte(2) == 0x80) return 3;
+    return 0;
+}
+
+}  // namespace
+
 std::string_view describe(Tok kind) noexcept {
     switch (kind) {
         case Tok::Ident: return "identifier";
@@ -74,7 +93,12 @@ std::expected<std::vector<Token>, ParseError> tokenize(std::string_view src) {
             continue;
         }
         if (c == '/' && i + 1 < n && src[i + 1] == '/') {
-            while (i < n && src[i] != '\n') ++i;
+            // A comment runs to the end of the line, which either \n or \r ends.
+            while (i < n && src[i] != '\n' && src[i] != '\r') ++i;
+            continue;
+        }
+        if (std::size_t len = unicode_space_length(src, i)) {
+            i += len;
             continue;
         }
         std::size_t start = i;

@@ -141,8 +141,8 @@ private:
     Result<Typed> read_type_name(std::string_view name, std::string_view ns, bool entity_types_too,
                                  std::uint32_t depth);
     Result<std::uint32_t> resolve_entity_type(std::string_view name, std::string_view ns) const;
+    Result<TypeId> entity_reference(std::string_view name, std::string_view ns);
     Result<std::vector<std::uint32_t>> resolve_entity_types(const json::Value& list, std::string_view ns) const;
-    TypeId entity_ref_type(std::uint32_t entity_type);
     std::optional<TypeId> builtin_type(std::string_view name) const;
     Result<TypeId> read_record_type(const json::Value& value, std::string_view ns, std::string_view what);
 
@@ -156,7 +156,10 @@ private:
     std::unordered_map<std::string, std::uint32_t, Schema::StringHash, std::equal_to<>> common_index_;
     std::vector<Source> entity_sources_;  // parallel to schema_.entity_types_
     std::vector<Source> action_sources_;  // parallel to schema_.actions_
-    std::unordered_map<std::uint32_t, TypeId> entity_ref_types_;
+    // Types of the namespaces that declare actions: "Action", "N::Action".
+    std::unordered_set<std::string, Schema::StringHash, std::equal_to<>> action_types_;
+    // One type per referenced entity type, by qualified name.
+    std::unordered_map<std::string, TypeId, Schema::StringHash, std::equal_to<>> entity_references_;
     TypeId bool_ = 0, long_ = 0, string_ = 0, empty_record_ = 0;
     std::array<TypeId, kExtensionNames.size()> extensions_{};
 };
@@ -265,6 +268,7 @@ Result<void> SchemaJsonReader::register_entity_types(std::string_view ns, const 
 
 Result<void> SchemaJsonReader::register_actions(std::string_view ns, const json::Object& actions) {
     const EntityType action_type = EntityType::from_checked(qualify(ns, kActionBasename));
+    if (!actions.empty()) action_types_.insert(action_type.str());
     for (const auto& member : actions) {
         EntityUid uid{action_type, member.key};
         auto index = static_cast<std::uint32_t>(schema_.actions_.size());
@@ -367,9 +371,9 @@ Result<SchemaJsonReader::Typed> SchemaJsonReader::read_type(const json::Value& v
         auto name = required_string(*object, "name");
         if (!name) return std::unexpected(name.error() + " in a type " + ticked(keyword));
         if (keyword == "Entity") {
-            auto entity_type = resolve_entity_type(**name, ns);
-            if (!entity_type) return std::unexpected(std::move(entity_type.error()));
-            typed = Typed{entity_ref_type(*entity_type), 1};
+            auto reference = entity_reference(**name, ns);
+            if (!reference) return std::unexpected(std::move(reference.error()));
+            typed = Typed{*reference, 1};
         } else if (keyword == "Extension") {
             auto it = std::find(kExtensionNames.begin(), kExtensionNames.end(), **name);
             if (it == kExtensionNames.end()) return std::unexpected("unknown extension type " + ticked(**name));
@@ -453,8 +457,14 @@ Result<SchemaJsonReader::Typed> SchemaJsonReader::read_type_name(std::string_vie
         if (!typed) return typed;
         return Typed{typed->id, typed->levels + 1};
     }
-    if (entity_types_too)
-        if (auto entity_type = resolve_entity_type(name, ns)) return Typed{entity_ref_type(*entity_type), 1};
+    if (entity_types_too) {
+        if (auto reference = entity_reference(name, ns)) return Typed{*reference, 1};
+    } else if (is_unqualified(name) && schema_.entity_type_index_.contains(name)) {
+        // An entity type of the empty namespace hides the built-in type of
+        // its name even here, where it cannot be meant (as in Cedar).
+        return std::unexpected("failed to resolve type " + ticked(name) +
+                               ": it names an entity type, which needs {\"type\": \"Entity\", \"name\": ...}");
+    }
     if (is_unqualified(name))
         if (auto builtin = builtin_type(name)) return Typed{*builtin, 1};
     return unresolved();
@@ -491,9 +501,25 @@ Result<std::vector<std::uint32_t>> SchemaJsonReader::resolve_entity_types(const 
     return out;
 }
 
-TypeId SchemaJsonReader::entity_ref_type(std::uint32_t entity_type) {
-    auto [it, inserted] = entity_ref_types_.try_emplace(entity_type, 0);
-    if (inserted) it->second = add_type({.kind = TypeKind::Entity, .entity_type = entity_type});
+// An attribute may also refer to the actions of a namespace, by their type.
+Result<TypeId> SchemaJsonReader::entity_reference(std::string_view name, std::string_view ns) {
+    std::optional<std::uint32_t> declaration;
+    std::string qualified;
+    if (auto index = resolve_entity_type(name, ns)) {
+        declaration = *index;
+        qualified = schema_.entity_types_[*index].name.str();
+    } else if (is_unqualified(name) && !ns.empty() && action_types_.contains(qualify(ns, name))) {
+        qualified = qualify(ns, name);
+    } else if (action_types_.contains(name)) {
+        qualified = std::string(name);
+    } else {
+        return std::unexpected(std::move(index.error()));
+    }
+    auto [it, inserted] = entity_references_.try_emplace(qualified, 0);
+    if (inserted)
+        it->second = add_type({.kind = TypeKind::Entity,
+                               .entity = EntityType::from_checked(std::move(qualified)),
+                               .declaration = declaration});
     return it->second;
 }
 
@@ -556,25 +582,26 @@ Result<void> SchemaJsonReader::read_entity_type(std::uint32_t index) {
     return {};
 }
 
-// {"id": "view"} names an action of the enclosing namespace; {"id", "type"}
-// names one of the given action type, resolved like an entity type name.
+// {"id": "view", "type": "Action"} names an action; the type is "Action"
+// when left out and resolves like an entity type name, so "Action" is the
+// enclosing namespace's action type if it declares the action, else the
+// empty namespace's.
 Result<EntityUid> SchemaJsonReader::resolve_action_ref(const json::Value& ref, std::string_view ns) const {
     const json::Object* object = ref.if_object();
     if (!object) return std::unexpected(std::string("a group must be an object with `id` and optionally `type`"));
     if (auto r = check_keys(*object, {"id", "type"}); !r) return std::unexpected(std::move(r.error()));
     auto id = required_string(*object, "id");
     if (!id) return std::unexpected(std::move(id.error()));
-    if (!object->contains("type")) {
-        EntityUid uid{EntityType::from_checked(qualify(ns, kActionBasename)), **id};
-        if (!schema_.action_index_.contains(uid)) return std::unexpected("undeclared action " + ticked(uid.to_string()));
-        return uid;
+    std::string_view type = kActionBasename;
+    if (object->contains("type")) {
+        auto given = required_string(*object, "type");
+        if (!given) return std::unexpected(std::move(given.error()));
+        type = **given;
     }
-    auto type = required_string(*object, "type");
-    if (!type) return std::unexpected(std::move(type.error()));
-    auto parsed = EntityType::parse(**type);
-    if (!parsed) return std::unexpected("invalid action type name " + ticked(**type));
-    if (is_unqualified(**type) && !ns.empty()) {
-        EntityUid local{EntityType::from_checked(qualify(ns, **type)), **id};
+    auto parsed = EntityType::parse(type);
+    if (!parsed) return std::unexpected("invalid action type name " + ticked(type));
+    if (is_unqualified(type) && !ns.empty()) {
+        EntityUid local{EntityType::from_checked(qualify(ns, type)), **id};
         if (schema_.action_index_.contains(local)) return local;
     }
     EntityUid uid{std::move(*parsed), **id};

@@ -5,8 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "cedar/entity_uid.hpp"
 
 namespace cedar {
 
@@ -27,8 +30,10 @@ struct SchemaType {
     // Record: the declared attributes, sorted by name as cedar::Record sorts
     // its fields, so conformance walks both in one pass. Records are closed.
     std::vector<AttributeType> attributes;
-    // Entity: index of the entity type declaration in the schema.
-    std::uint32_t entity_type = 0;
+    // Entity: the referenced type and the index of its declaration. An
+    // action type has no declaration; its entities are the declared actions.
+    EntityType entity;
+    std::optional<std::uint32_t> declaration;
     // Extension: "decimal", "ipaddr", "datetime" or "duration".
     std::string extension;
     // Levels of nesting, 1 for a type without element or attributes. Bounded

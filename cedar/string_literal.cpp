@@ -39,6 +39,7 @@ std::expected<void, std::string> decode(std::string_view body, bool allow_star, 
     std::size_t i = 0;
     while (i < body.size()) {
         char c = body[i];
+        if (c == '\r') return std::unexpected(std::string("a bare carriage return is not allowed in a string literal"));
         if (c != '\\') {
             on_text(c, false);
             ++i;

@@ -103,7 +103,10 @@ Result<CedarDecision> CedarEngine::evaluate(const EvaluationRequest& request,
         return std::unexpected(AuthzError(ErrorKind::CedarEntity, "Invalid action type '" +
                                                                       std::string(request.action_type) +
                                                                       "': " + action_type.error()));
-    auto context = cedar::context_from_json(request.context);
+    // A request without a context (null) is asked with the empty context:
+    // the member is optional, and its absence must not make every request fail.
+    auto context = request.context.is_null() ? std::expected<cedar::Record, std::string>(cedar::Record{})
+                                             : cedar::context_from_json(request.context);
     if (!context)
         return std::unexpected(AuthzError(ErrorKind::CedarEvaluation, "Context creation error: " + context.error()));
 

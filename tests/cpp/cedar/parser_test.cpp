@@ -25,6 +25,8 @@ TEST(CedarParser, AcceptsEveryPolicyForm) {
         "@id(\"x\") @advice @if(\"reserved words are fine as annotation keys\") permit(principal, action, resource);",
         "permit(principal, action, resource) when { true } unless { false } when { 1 < 2 };",
         "permit(principal, action, resource) // comment\n when { true }; // trailing",
+        "// a comment ends at a carriage return too\rpermit(principal, action, resource);",
+        "permit(principal,\u00a0action,\u2028resource\u3000)\v;",  // any Unicode white space separates
     };
     for (const char* text : accepted) {
         auto p = cedar::parse_policy(text);
@@ -106,10 +108,12 @@ TEST(CedarParser, RejectsWithAMessage) {
         {wrap("\"\\u{110000}\" == \"\""), "not a valid escape"},
         {wrap("\"\\*\" == \"*\""), "not a valid escape"},
         {wrap("\"unterminated"), "unterminated string"},
+        {wrap("\"a\rb\" == \"\""), "carriage return"},
         {wrap("context[a]"), "string literal"},
         {wrap("1 + if true then 1 else 2 == 2"), "unexpected token"},
         {wrap("\"a\" like \"a\" like \"b\""), "unexpected token `like`"},
         {"permit(principal, action, resource) when { \"\xff\" };", "UTF-8"},
+        {"permit(principal,\u200baction, resource);", "unexpected character"},  // zero width, not white space
         {"permit(principal, action, resource); permit(principal, action, resource);", "exactly one policy"},
     };
     for (const auto& c : rejected) {

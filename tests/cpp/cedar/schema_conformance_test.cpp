@@ -197,8 +197,6 @@ TEST(SchemaConformance, ActionEntitiesMatchTheirDeclaration) {
          R"({"uid": {"type": "App::Action", "id": "preview"}, "parents": [{"type": "App::Action", "id": "view"}]})", false},
         {"action with a group it does not declare",
          R"({"uid": {"type": "App::Action", "id": "read"}, "parents": [{"type": "App::Action", "id": "view"}]})", false},
-        {"action with a non-action parent",
-         R"({"uid": {"type": "App::Action", "id": "read"}, "parents": [{"type": "App::Group", "id": "g"}]})", false},
         {"action with an attribute", R"({"uid": {"type": "App::Action", "id": "read"}, "attrs": {"x": 1}})", false},
         {"action with a tag", R"({"uid": {"type": "App::Action", "id": "read"}, "tags": {"x": 1}})", false},
         {"undeclared action", R"({"uid": {"type": "App::Action", "id": "write"}})", false},
@@ -228,11 +226,23 @@ TEST(SchemaConformance, ActionAncestorsAreTakenWithinTheCollection) {
     EXPECT_EQ(broken.error(), "entity does not conform to the schema");
 }
 
-TEST(SchemaConformance, DuplicateIsReportedBeforeNonConformance) {
+cedar::Entity group(const char* id, const char* parent, const char* attrs = "{}") {
+    return entity_of(std::string(R"({"uid": {"type": "App::Group", "id": ")") + id + R"("}, "attrs": )" + attrs +
+                     R"(, "parents": [{"type": "App::Group", "id": ")" + parent + R"("}]})");
+}
+
+// Built in code: the entities JSON reader refuses such an entity itself.
+cedar::Entity read_under_a_group() {
+    cedar::Entity read = entity_of(R"({"uid": {"type": "App::Action", "id": "read"}})");
+    read.parents.push_back({cedar::EntityType::from_checked("App::Group"), "g"});
+    return read;
+}
+
+TEST(SchemaConformance, RefusalsComeInCedarsOrder) {
     struct Collection {
         const char* label;
         std::vector<cedar::Entity> entities;
-        const char* error;
+        const char* error;  // a part of the message when it names a cycle
     };
     const Collection cases[] = {
         {"two conforming entries", {user("u"), user("u")}, "duplicate entity entry `App::User::\"u\"`"},
@@ -243,11 +253,26 @@ TEST(SchemaConformance, DuplicateIsReportedBeforeNonConformance) {
         {"the first repeated uid is named", {user("a"), user("b"), user("b"), user("a")}, "duplicate entity entry `App::User::\"b\"`"},
         {"ids are escaped", {user("q\"t"), user("q\"t")}, "duplicate entity entry `App::User::\"q\\\"t\"`"},
         {"non-conforming without duplicates", {user("u"), user("v", "1")}, "entity does not conform to the schema"},
+        {"cycle of conforming entities", {group("a", "b"), group("b", "a")}, "cycle"},
+        // Cedar looks for cycles after checking the entities that are not
+        // actions, but before checking the actions.
+        {"cycle through a non-conforming entity", {group("a", "b", R"({"x": 1})"), group("b", "a")},
+         "entity does not conform to the schema"},
+        {"cycle beside a non-conforming entity", {group("a", "b"), group("b", "a"), user("u", "1")},
+         "entity does not conform to the schema"},
+        {"cycle of actions",
+         {entity_of(R"({"uid": {"type": "App::Action", "id": "read"}, "parents": [{"type": "App::Action", "id": "view"}]})"),
+          entity_of(R"({"uid": {"type": "App::Action", "id": "view"}, "parents": [{"type": "App::Action", "id": "read"}]})")},
+         "cycle"},
+        {"action grouped under a non-action", {read_under_a_group()}, "entity does not conform to the schema"},
     };
     for (const auto& c : cases) {
         auto result = cedar::create_conforming_entities(c.entities, app_schema());
         ASSERT_FALSE(result.has_value()) << c.label;
-        EXPECT_EQ(result.error(), c.error) << c.label;
+        if (std::string_view(c.error) == "cycle")
+            EXPECT_NE(result.error().find("cycle"), std::string::npos) << c.label << ": " << result.error();
+        else
+            EXPECT_EQ(result.error(), c.error) << c.label;
     }
 }
 

@@ -159,5 +159,17 @@ TEST(CedarEngine, AttributesReachCedarAndUndeclaredActionsEvaluate) {
     EXPECT_EQ(*evaluate(*e, ask), (CedarDecision{"Deny", {}}));
 }
 
+TEST(CedarEngine, AnAbsentContextIsTheEmptyContext) {
+    auto e = engine();
+    ASSERT_TRUE(e->add_policy(policy("p", "permit(principal, action, resource);")).has_value());
+    ASSERT_TRUE(e->add_policy(policy("f", "forbid(principal, action, resource) when { context.x };")).has_value());
+    Ask ask;
+    ask.context = json::Value();
+    // The forbid reads a missing context member: an error in a forbid fails closed.
+    EXPECT_EQ(*evaluate(*e, ask), (CedarDecision{"Deny", {"f"}}));
+    ask.context = json::Value("text");
+    EXPECT_FALSE(evaluate(*e, ask).has_value());
+}
+
 }  // namespace
 }  // namespace hm::policy

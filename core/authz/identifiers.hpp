@@ -1,0 +1,21 @@
+// Identifiers the road makes up when a request brings none.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "core/models/authz_error.hpp"
+
+namespace hm::authz {
+
+// A new version-4 UUID text; the road's default request id. Fails (with an
+// Internal error) only when the system cannot supply random bytes.
+[[nodiscard]] Result<std::string> default_request_id();
+// "exec_" followed by a new version-4 UUID text.
+[[nodiscard]] Result<std::string> default_execution_id();
+
+// Whole milliseconds since `start` on the monotonic clock; 0 if the clock went back.
+[[nodiscard]] std::uint64_t elapsed_ms(std::chrono::steady_clock::time_point start) noexcept;
+
+}  // namespace hm::authz

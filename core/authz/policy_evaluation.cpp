@@ -1,0 +1,134 @@
+#include "core/authz/policy_evaluation.hpp"
+
+#include <algorithm>
+
+#include "core/authz/identifiers.hpp"
+#include "core/policy/entity_refs.hpp"
+
+namespace hm::authz {
+namespace {
+
+constexpr std::string_view kEvaluated = "Policy evaluated";
+constexpr std::string_view kOutsideSelection = "Policy evaluated (matched outside the selection pre-filter)";
+
+PolicyResult result_for(const std::string& id, const policy::PolicyMap& policies, const policy::AnalysisMap& analyses) {
+    PolicyResult result;
+    result.policy_id = id;
+    if (const auto it = analyses.find(id); it != analyses.end()) {
+        result.attenuation = it->second.attenuation;
+        result.obligations = it->second.obligations;
+        result.enforcement_effect = it->second.enforcement_effect;
+    }
+    if (const auto it = policies.find(id); it != policies.end()) result.policy_name = it->second.name;
+    return result;
+}
+
+std::string join_reasons(const std::vector<std::string>& texts) {
+    std::string out;
+    for (const std::string& text : texts) {
+        if (!out.empty()) out.append(", ");
+        out.append(text);
+    }
+    return out;
+}
+
+}  // namespace
+
+json::Value PolicyResult::to_json() const {
+    json::Object out;
+    out.append_unique("policy_id", policy_id);
+    if (policy_name) out.append_unique("policy_name", *policy_name);
+    out.append_unique("applicable", applicable);
+    out.append_unique("decision", decision);
+    out.append_unique("reason", reason);
+    out.append_unique("evaluation_time_ms", evaluation_time_ms);
+    if (enforcement_effect) out.append_unique("enforcement_effect", policy::effect_name(*enforcement_effect));
+    if (obligations) out.append_unique("obligations", obligations->to_json());
+    return out;
+}
+
+Result<PolicyEvaluation> evaluate_policies(const policy::CedarEngine& cedar, const EvaluationInput& input) {
+    const AuthorizationRequest& request = input.request;
+    const policy::SplitRef principal = policy::split_entity_ref(request.principal, "User");
+    const policy::SplitRef action = policy::split_entity_ref(request.action, "Action");
+    const policy::SplitRef resource = policy::split_entity_ref(request.resource, "Resource");
+    const auto evaluation_start = std::chrono::steady_clock::now();
+
+    return cedar.policies().read([&](const policy::PolicyMap& policies) -> Result<PolicyEvaluation> {
+        PolicyEvaluation out;
+        std::vector<std::string> determining;
+        if (policies.empty()) {
+            out.cedar_decision = "Deny";
+        } else {
+            const std::vector<std::string> candidates =
+                cedar.select_policies(principal.id, action.id, resource.id, input.context);
+            auto decision = cedar.policy_set().read([&](const cedar::PolicySet& set) {
+                const policy::ResolvedEntityTypes types = cedar.resolve_entity_types(
+                    {request.principal, request.action, request.resource},
+                    {principal.type, action.type, resource.type}, candidates);
+                const policy::EvaluationRequest cedar_request{
+                    principal.id,         action.id,          resource.id,   types.principal_type,
+                    types.action_type,    types.resource_type, input.context, input.principal_attributes};
+                return cedar.evaluate(cedar_request, set);
+            });
+            if (!decision) return std::unexpected(std::move(decision.error()));
+            out.cedar_decision = std::move(decision->decision);
+            determining = std::move(decision->policy_ids);
+        }
+        const std::uint64_t cedar_ms = elapsed_ms(evaluation_start);
+
+        const std::vector<std::string> selection =
+            cedar.select_policies(request.principal, request.action, request.resource, input.context);
+        const bool allowed = out.cedar_decision == "Allow";
+        cedar.analyses().read([&](const policy::AnalysisMap& analyses) {
+            const std::uint64_t share = selection.empty() ? 0 : cedar_ms / selection.size();
+            for (const std::string& id : selection) {
+                PolicyResult result = result_for(id, policies, analyses);
+                result.decision = out.cedar_decision;
+                result.reason = kEvaluated;
+                result.evaluation_time_ms = share;
+                result.applicable = std::find(determining.begin(), determining.end(), id) != determining.end();
+                if (!(result.applicable && allowed)) result.obligations.reset();
+                out.results.push_back(std::move(result));
+            }
+            if (!allowed) return;
+            for (const std::string& id : determining) {
+                const bool listed = std::any_of(out.results.begin(), out.results.end(),
+                                                [&](const PolicyResult& r) { return r.policy_id == id; });
+                if (listed) continue;
+                PolicyResult result = result_for(id, policies, analyses);
+                result.decision = "Allow";
+                result.reason = kOutsideSelection;
+                result.applicable = true;
+                out.results.push_back(std::move(result));
+            }
+        });
+        out.policies_evaluated.reserve(out.results.size());
+        for (const PolicyResult& r : out.results) out.policies_evaluated.push_back(r.policy_id);
+        out.evaluation_time_ms = elapsed_ms(input.request_start);
+        return out;
+    });
+}
+
+DecisionAndReason decide_after_intent(const std::string& cedar_decision,
+                                      const std::optional<IntentValidationResult>& validation) {
+    if (!validation) return {cedar_decision, "Policy evaluation completed"};
+    if (!validation->valid && !validation->errors.empty())
+        return {"Deny", "Intent validation failed: " + join_reasons(validation->errors)};
+    if (cedar_decision == "Allow" && !validation->action_aligned)
+        return {"Allow", "Policy evaluation completed (intent alignment warning)"};
+    return {cedar_decision, "Policy evaluation completed"};
+}
+
+void merge_obligations(policy::Obligations& into, const policy::Obligations& from) {
+    for (const std::string& name : from.redact)
+        if (std::find(into.redact.begin(), into.redact.end(), name) == into.redact.end()) into.redact.push_back(name);
+    if (from.max_items) into.max_items = into.max_items ? std::min(*into.max_items, *from.max_items) : *from.max_items;
+    if (from.log_values) into.log_values = into.log_values ? (*into.log_values && *from.log_values) : *from.log_values;
+}
+
+bool has_mergeable_content(const policy::Obligations& obligations) noexcept {
+    return !obligations.redact.empty() || obligations.max_items || obligations.log_values;
+}
+
+}  // namespace hm::authz

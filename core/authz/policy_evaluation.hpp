@@ -1,0 +1,69 @@
+// The policy step of the authorize road: Cedar's decision over the loaded
+// policies, one result per selected policy, and the decision after intent.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/json/value.hpp"
+#include "core/models/authorization.hpp"
+#include "core/models/authz_error.hpp"
+#include "core/policy/cedar_engine.hpp"
+#include "core/policy/enforcement_annotations.hpp"
+
+namespace hm::authz {
+
+struct PolicyResult {
+    std::optional<policy::Attenuation> attenuation;
+    std::string policy_id;
+    std::string decision;
+    std::string reason;
+    std::optional<std::string> policy_name;
+    std::optional<policy::Obligations> obligations;
+    std::uint64_t evaluation_time_ms = 0;
+    bool applicable = false;
+    std::optional<policy::EnforcementEffect> enforcement_effect;
+
+    // policy_id, policy_name?, applicable, decision, reason, evaluation_time_ms,
+    // enforcement_effect?, obligations?
+    [[nodiscard]] json::Value to_json() const;
+};
+
+struct PolicyEvaluation {
+    std::string cedar_decision;  // "Allow" or "Deny"
+    std::vector<PolicyResult> results;
+    std::vector<std::string> policies_evaluated;
+    std::uint64_t evaluation_time_ms = 0;  // since the request arrived
+};
+
+// The three references as the request wrote them, the context as enriched
+// for Cedar and the principal's attributes.
+struct EvaluationInput {
+    const AuthorizationRequest& request;
+    const json::Value& context;
+    const json::Value& principal_attributes;
+    std::chrono::steady_clock::time_point request_start;
+};
+
+[[nodiscard]] Result<PolicyEvaluation> evaluate_policies(const policy::CedarEngine& cedar, const EvaluationInput& input);
+
+struct DecisionAndReason {
+    std::string decision;
+    std::string reason;
+};
+
+// Cedar's decision adjusted by the intent validation result, when there is one.
+[[nodiscard]] DecisionAndReason decide_after_intent(const std::string& cedar_decision,
+                                                    const std::optional<IntentValidationResult>& validation);
+
+// New redact names appended in order, the smaller max_items, log_values ANDed;
+// extra obligations are not merged.
+void merge_obligations(policy::Obligations& into, const policy::Obligations& from);
+
+// Whether `obligations` holds anything worth sending: redact names, max_items or log_values.
+[[nodiscard]] bool has_mergeable_content(const policy::Obligations& obligations) noexcept;
+
+}  // namespace hm::authz

@@ -1,0 +1,35 @@
+#include "core/authz/response_details.hpp"
+
+#include "core/models/json_forms.hpp"
+
+namespace hm::authz {
+
+json::Value intent_summary(const std::optional<IntentDeclaration>& intent) {
+    if (!intent) return nullptr;
+    json::Object out;
+    out.append_unique("objective", intent->objective);
+    out.append_unique("category", intent->category.text());
+    out.append_unique("risk_level", display_name(intent->risk_level));
+    out.append_unique("has_justification", intent->justification.has_value());
+    out.append_unique("human_approved", intent->human_approved);
+    return out;
+}
+
+json::Object policy_step_details(const DetailsInput& input) {
+    json::Object details;
+    details.append_unique("principal", input.request.principal);
+    details.append_unique("action", input.request.action);
+    details.append_unique("resource", input.request.resource);
+    details.append_unique("context", input.context);
+    details.append_unique("evaluation_time_ms", input.evaluation.evaluation_time_ms);
+    details.append_unique("policies_evaluated", string_array(input.evaluation.policies_evaluated));
+    json::Array results;
+    results.reserve(input.evaluation.results.size());
+    for (const PolicyResult& result : input.evaluation.results) results.push_back(result.to_json());
+    details.append_unique("policy_results", std::move(results));
+    details.append_unique("intent", intent_summary(input.request.intent));
+    if (input.obligations) details.append_unique("obligations", input.obligations->to_json());
+    return details;
+}
+
+}  // namespace hm::authz

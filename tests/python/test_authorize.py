@@ -1,0 +1,122 @@
+import json
+import re
+
+import pytest
+
+from conftest import decide, request
+
+PERMIT_U1 = 'permit(principal == User::"u1", action == Action::"read", resource);'
+
+
+def add(engine, code, **members):
+    members.update(name=members.get("name", "p"), code=code)
+    engine.add_policy(json.dumps(members))
+
+
+@pytest.mark.parametrize(
+    "text, message",
+    [
+        ("", "invalid request JSON: EOF while parsing a value at line 1 column 0"),
+        ("   ", "invalid request JSON: EOF while parsing a value at line 1 column 3"),
+        ('"text"', 'invalid request JSON: invalid type: string "text", expected struct AuthorizationRequest '
+                   "at line 1 column 6"),
+        ("null", "invalid request JSON: invalid type: null, expected struct AuthorizationRequest at line 1 column 4"),
+        ('{"action":"a","resource":"r"}', "invalid request JSON: missing field `principal` at line 1 column 29"),
+        ('["p","a"]', "invalid request JSON: invalid length 2, expected struct AuthorizationRequest with 11 elements "
+                      "at line 1 column 9"),
+        ('{"principal":"p","action":"a","resource":"r","context":' + "[" * 200,
+         "invalid request JSON: recursion limit exceeded at line 1 column 182"),
+    ],
+)
+def test_malformed_requests_raise_value_error(engine, text, message):
+    with pytest.raises(ValueError) as raised:
+        engine.authorize(text)
+    assert str(raised.value) == message
+
+
+@pytest.mark.parametrize(
+    "members, message",
+    [
+        ({"principal": ""}, "authorize failed: Invalid request: Principal cannot be empty"),
+        ({"principal": "", "context": {"delegation_chain": []}},
+         "authorize failed: Invalid request: Principal cannot be empty"),
+        ({"action": ""}, "authorize failed: Invalid request: Action cannot be empty"),
+        ({"resource": ""}, "authorize failed: Invalid request: Resource cannot be empty"),
+        ({"context": {"delegation_chain": []}},
+         "authorize failed: Invalid request: context.delegation_chain is not accepted: delegation is derived by the "
+         "server"),
+        ({"enforcement_point": None}, "authorize failed: Forbidden: enforcement_point_not_caller_settable"),
+        ({"context": {"enforcement_point": None}}, "authorize failed: Forbidden: enforcement_point_not_caller_settable"),
+    ],
+)
+def test_refused_requests_raise_runtime_error(engine, members, message):
+    with pytest.raises(RuntimeError) as raised:
+        engine.authorize(request(**members))
+    assert str(raised.value) == message
+
+
+def test_refusal_checks_pass_non_object_contexts_and_null_chains(engine):
+    for context in ([], "text", {"delegation_chain": None}):
+        assert decide(engine, context=context)["decision"] == "Deny"
+
+
+def test_an_engine_without_policies_denies(engine):
+    response = decide(engine, request_id="r-1", execution_id="e-1", context={"b": 1, "a": 2})
+    assert list(response) == ["decision", "reason", "request_id", "timestamp", "details", "error", "execution_id"]
+    assert response["decision"] == "Deny"
+    assert response["reason"] == "Policy evaluation completed"
+    assert response["request_id"] == "r-1"
+    assert response["execution_id"] == "e-1"
+    assert response["error"] is None
+    assert re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d{3}|\.\d{6}|\.\d{9})?Z", response["timestamp"])
+    details = response["details"]
+    assert list(details) == ["principal", "action", "resource", "context", "evaluation_time_ms",
+                             "policies_evaluated", "policy_results", "intent"]
+    assert details["policies_evaluated"] == [] and details["policy_results"] == []
+    assert details["intent"] is None
+
+
+def test_fresh_ids_per_call(engine):
+    first, second = decide(engine), decide(engine)
+    assert first["request_id"] != second["request_id"]
+    assert first["execution_id"].startswith("exec_") and first["execution_id"] != second["execution_id"]
+
+
+def test_a_permit_allows_and_reports_its_result(engine):
+    add(engine, PERMIT_U1, id="allow-u1", name="u1 may read")
+    allowed = decide(engine, action="read")
+    assert allowed["decision"] == "Allow"
+    assert allowed["details"]["policy_results"] == [
+        {"policy_id": "allow-u1", "policy_name": "u1 may read", "applicable": True, "decision": "Allow",
+         "reason": "Policy evaluated", "evaluation_time_ms": 0},
+    ]
+    assert decide(engine, principal='User::"u2"')["decision"] == "Deny"
+    # A request without a context is decided like one with an empty context.
+    assert json.loads(engine.authorize('["User::\\"u1\\"", "read", "Document::\\"d1\\""]'))["decision"] == "Allow"
+
+
+def test_a_forbid_that_cannot_be_evaluated_fails_closed(engine):
+    add(engine, "permit(principal, action, resource);", id="all")
+    add(engine, "forbid(principal, action, resource) when { context.level > 3 };", id="guard")
+    response = decide(engine, context={"level": "high"})
+    assert response["decision"] == "Deny"
+
+
+def test_obligations_of_applicable_permits_are_merged(engine):
+    add(engine, '@obligate_max_items("10") @obligate_redact("ssn") @obligate_watermark("on") '
+                "permit(principal, action, resource);", id="a")
+    add(engine, '@obligate_max_items("5") @obligate_redact("ssn, email") permit(principal, action, resource);',
+        id="b")
+    response = decide(engine)
+    assert response["details"]["obligations"] == {"redact": ["ssn", "email"], "max_items": 5}
+    results = {r["policy_id"]: r for r in response["details"]["policy_results"]}
+    assert results["a"]["obligations"] == {"redact": ["ssn"], "max_items": 10, "extra": {"watermark": "on"}}
+
+
+def test_engines_share_nothing():
+    import halvenmoor_engine as hm
+
+    first, second = hm.PolicyEngine(), hm.PolicyEngine()
+    add(first, "permit(principal, action, resource);")
+    assert decide(first)["decision"] == "Allow"
+    assert decide(second)["decision"] == "Deny"
