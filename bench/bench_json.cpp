@@ -4,6 +4,7 @@
 //   bench_json [iterations]
 #include <simdjson.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,39 +19,29 @@
 
 namespace {
 
-// About 1.5 KB: the request members, a nested context and an intent.
-constexpr std::string_view kRequest = R"json({
-  "principal": "Agent::\"research-assistant-7f3c\"",
-  "action": "Action::\"read_document\"",
-  "resource": "Document::\"reports/2024/q2/financial-summary.pdf\"",
-  "context": {
-    "ip_address": "10.42.17.203",
-    "user_agent": "halvenmoor-sdk/0.9.4 (python 3.12; linux x86_64)",
-    "mfa_verified": true,
-    "risk_score": 0.173,
-    "session": {"started_at": "2024-05-01T09:58:12.250Z", "actions_taken": 14, "budget_remaining": 86},
-    "tool": {"name": "document_reader", "version": "2.3.1", "arguments": {"path": "reports/2024/q2/financial-summary.pdf", "pages": [1, 2, 3, 4, 5], "redact_pii": true}},
-    "labels": ["finance", "quarterly", "internal", "board-review"],
-    "geo": {"country": "DE", "region": "BE", "lat": 52.52, "lon": 13.405},
-    "notes": "User asked for a summary of the \"Q2\" numbers;\nno export requested."
-  },
-  "request_id": "3f6c2a1e-8b4d-4c9a-9e21-7d5b0a6f1c34",
-  "timestamp": "2024-05-01T10:00:00.500Z",
-  "intent": {
-    "objective": "Summarise the Q2 financial report for the weekly board briefing",
-    "category": "data_analysis",
-    "risk_level": "medium",
-    "justification": "The board briefing needs the revenue and cost figures of the last quarter.",
-    "goal_id": "goal-5521",
-    "expires_at": "2024-05-01T11:00:00Z",
-    "expected_actions": ["read_document", "summarise", "send_message"],
-    "expected_resources": ["Document::\"reports/2024/q2/financial-summary.pdf\"", "Channel::\"board-briefing\""],
-    "human_approved": false,
-    "metadata": {"source": "scheduler", "attempt": 1, "tags": ["weekly", "board"]}
-  },
-  "execution_id": "exec-9d81c0f2",
-  "session_id": "sess-44b7e019"
-})json";
+// About 1.5 KB, the request members with a nested context and an intent, as
+// Python's json.dumps writes it (", " and ": " between tokens).
+constexpr std::string_view kRequest =
+    R"json({"principal": "Agent::\"research-assistant-7f3c\"", "action": "Action::\"read_document\"", )json"
+    R"json("resource": "Document::\"reports/2024/q2/financial-summary.pdf\"", )json"
+    R"json("context": {"ip_address": "10.42.17.203", )json"
+    R"json("user_agent": "halvenmoor-sdk/0.9.4 (python 3.12; linux x86_64)", "mfa_verified": true, )json"
+    R"json("risk_score": 0.173, "session": {"started_at": "2024-05-01T09:58:12.250Z", "actions_taken": 14, )json"
+    R"json("budget_remaining": 86}, "tool": {"name": "document_reader", "version": "2.3.1", )json"
+    R"json("arguments": {"path": "reports/2024/q2/financial-summary.pdf", "pages": [1, 2, 3, 4, 5], )json"
+    R"json("redact_pii": true}}, "labels": ["finance", "quarterly", "internal", "board-review"], )json"
+    R"json("geo": {"country": "DE", "region": "BE", "lat": 52.52, "lon": 13.405}, )json"
+    R"json("notes": "User asked for a summary of the \"Q2\" numbers;\nno export requested."}, )json"
+    R"json("request_id": "3f6c2a1e-8b4d-4c9a-9e21-7d5b0a6f1c34", "timestamp": "2024-05-01T10:00:00.500Z", )json"
+    R"json("intent": {"objective": "Summarise the Q2 financial report for the weekly board briefing", )json"
+    R"json("category": "data_analysis", "risk_level": "medium", )json"
+    R"json("justification": "The board briefing needs the revenue and cost figures of the last quarter.", )json"
+    R"json("goal_id": "goal-5521", "expires_at": "2024-05-01T11:00:00Z", )json"
+    R"json("expected_actions": ["read_document", "summarise", "send_message"], )json"
+    R"json("expected_resources": ["Document::\"reports/2024/q2/financial-summary.pdf\"", )json"
+    R"json("Channel::\"board-briefing\""], "human_approved": false, "metadata": {"source": "scheduler", )json"
+    R"json("attempt": 1, "tags": ["weekly", "board"]}}, "execution_id": "exec-9d81c0f2", )json"
+    R"json("session_id": "sess-44b7e019"})json";
 
 // A request-shaped record, read the way the engine reads its requests.
 struct Intent {
@@ -119,11 +110,12 @@ struct hm::json::Record<Request> {
 
 namespace {
 
-// Runs `body` `iterations` times and returns nanoseconds per run (best of 5).
+// Runs `body` `iterations` times and returns nanoseconds per run (best of 9
+// rounds, so other load on the machine shows as little as possible).
 template <class Body>
 double time_per_run(int iterations, Body&& body) {
     double best = 1e300;
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < 9; ++round) {
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < iterations; ++i) body();
         const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;

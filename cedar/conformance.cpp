@@ -127,9 +127,10 @@ std::string duplicate_or_non_conforming(const std::vector<Entity>& entities) {
 }
 
 // Cedar checks action entities after it has closed the hierarchy, so a
-// cycle is reported first. An action's parent that is not an action is a
-// conformance failure here and is left out of the trial.
+// duplicate or a cycle is reported first. An action's parent that is not an
+// action is a conformance failure here and is left out of the trial.
 std::string hierarchy_or_non_conforming(std::vector<Entity> entities) {
+    if (first_duplicate(entities)) return duplicate_or_non_conforming(entities);
     for (Entity& entity : entities)
         if (is_action_type(entity.uid.type))
             std::erase_if(entity.parents, [](const EntityUid& parent) { return !is_action_type(parent.type); });
@@ -156,8 +157,6 @@ std::expected<Entities, std::string> create_conforming_entities(std::vector<Enti
     if (!given_actions.empty()) {
         for (const Entity& entity : entities) {
             if (!is_action_type(entity.uid.type) || action_conforms(entity, schema, given_actions)) continue;
-            if (const EntityUid* duplicate = first_duplicate(entities))
-                return std::unexpected("duplicate entity entry `" + duplicate->to_string() + "`");
             return std::unexpected(hierarchy_or_non_conforming(entities));
         }
     }

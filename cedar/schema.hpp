@@ -23,34 +23,34 @@
 namespace cedar {
 
 struct EntityTypeDecl {
-    EntityType name;
+    EntityType name{};
     // Always a record; the empty record when no shape is declared.
     TypeId shape = 0;
     // Entities of a type without a tag type carry no tags.
-    std::optional<TypeId> tags;
+    std::optional<TypeId> tags{};
     // The types its entities may have as direct parents: indices of
     // declarations, sorted and distinct.
-    std::vector<std::uint32_t> member_of_types;
+    std::vector<std::uint32_t> member_of_types{};
     // An enumerated type admits only these ids (sorted, distinct).
-    std::optional<std::vector<std::string>> enum_ids;
+    std::optional<std::vector<std::string>> enum_ids{};
 };
 
 struct AppliesTo {
     // Indices of entity type declarations, in declaration order.
-    std::vector<std::uint32_t> principal_types;
-    std::vector<std::uint32_t> resource_types;
+    std::vector<std::uint32_t> principal_types{};
+    std::vector<std::uint32_t> resource_types{};
     // Always a record; the empty record when no context is declared.
     TypeId context = 0;
 };
 
 struct ActionDecl {
-    EntityUid uid;
+    EntityUid uid{};
     // The groups as declared.
-    std::vector<EntityUid> member_of;
+    std::vector<EntityUid> member_of{};
     // Every group reachable through member_of, sorted and distinct.
-    std::vector<EntityUid> ancestors;
+    std::vector<EntityUid> ancestors{};
     // Absent when the action declares no "appliesTo".
-    std::optional<AppliesTo> applies_to;
+    std::optional<AppliesTo> applies_to{};
 };
 
 class Schema {

@@ -135,6 +135,7 @@ private:
     Result<void> register_actions(std::string_view ns, const json::Object& actions);
     Result<void> check_shadowing() const;
 
+    // `depth` counts the type expressions enclosing the one being read.
     Result<Typed> resolve_common(std::uint32_t index, std::uint32_t depth);
     Result<Typed> read_type(const json::Value& value, std::string_view ns, Position position, std::uint32_t depth);
     Result<Typed> read_record(const json::Object& object, std::string_view ns, std::uint32_t depth);
@@ -198,8 +199,12 @@ Result<Schema> SchemaJsonReader::read(const json::Value& root) {
     if (auto r = link_action_groups(); !r) return std::unexpected(std::move(r.error()));
 
     schema_.action_entities_.reserve(schema_.actions_.size());
-    for (const ActionDecl& action : schema_.actions_)
-        schema_.action_entities_.push_back(Entity{.uid = action.uid, .parents = action.ancestors});
+    for (const ActionDecl& action : schema_.actions_) {
+        Entity entity;
+        entity.uid = action.uid;
+        entity.parents = action.ancestors;
+        schema_.action_entities_.push_back(std::move(entity));
+    }
     return std::move(schema_);
 }
 

@@ -18,7 +18,7 @@ using TypeId = std::uint32_t;
 enum class TypeKind : std::uint8_t { Bool, Long, String, Set, Record, Entity, Extension };
 
 struct AttributeType {
-    std::string name;
+    std::string name{};
     TypeId type = 0;
     bool required = true;
 };
@@ -29,13 +29,13 @@ struct SchemaType {
     TypeId element = 0;
     // Record: the declared attributes, sorted by name as cedar::Record sorts
     // its fields, so conformance walks both in one pass. Records are closed.
-    std::vector<AttributeType> attributes;
+    std::vector<AttributeType> attributes{};
     // Entity: the referenced type and the index of its declaration. An
     // action type has no declaration; its entities are the declared actions.
-    EntityType entity;
-    std::optional<std::uint32_t> declaration;
+    EntityType entity{};
+    std::optional<std::uint32_t> declaration{};
     // Extension: "decimal", "ipaddr", "datetime" or "duration".
-    std::string extension;
+    std::string extension{};
     // Levels of nesting, 1 for a type without element or attributes. Bounded
     // at conversion, which bounds the recursion of conformance checks.
     std::uint32_t depth = 1;

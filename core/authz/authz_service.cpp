@@ -1,7 +1,11 @@
 #include "core/authz/authz_service.hpp"
 
+#include "core/authz/approval_step.hpp"
+#include "core/authz/context_enrichment.hpp"
+#include "core/authz/deny_response.hpp"
 #include "core/authz/identifiers.hpp"
 #include "core/authz/policy_evaluation.hpp"
+#include "core/authz/principal_attributes.hpp"
 #include "core/authz/request_checks.hpp"
 #include "core/authz/response_details.hpp"
 
@@ -35,20 +39,29 @@ Result<AuthorizationResponse> AuthzService::authorize(const AuthorizationRequest
     const auto start = std::chrono::steady_clock::now();
     if (auto checked = check_request(request); !checked) return std::unexpected(std::move(checked.error()));
 
-    std::string execution_id;
-    if (request.execution_id) {
-        execution_id = *request.execution_id;
-    } else {
-        auto made = default_execution_id();
-        if (!made) return std::unexpected(std::move(made.error()));
-        execution_id = std::move(*made);
+    auto agent = resolve_agent_principal({*storage.agent_store, *agents}, request, allow_unregistered_agents);
+    if (!agent) return early_deny(*this, request, start, agent.error());
+
+    std::optional<IntentValidationResult> intent_validation;
+    if (request.intent) {
+        intent_validation =
+            intent_validator.validate(*request.intent, request.action, request.resource, Instant::now());
     }
-    const json::Value& context = request.context;
-    const json::Value principal_attributes = json::Object{};
+    if (intent_validation && intent_validation->requires_approval) {
+        auto approval_deny = check_approval(*this, request, start, *intent_validation);
+        if (!approval_deny) return std::unexpected(std::move(approval_deny.error()));
+        if (*approval_deny) return std::move(**approval_deny);
+    }
+
+    auto execution_id = request_execution_id(request);
+    if (!execution_id) return std::unexpected(std::move(execution_id.error()));
+    json::Object goal = goal_context({*storage.session_store, *storage.goal_store, *goals}, request, false);
+    const json::Value context = enrich_context({request, *execution_id, *agent, intent_validation, std::move(goal)});
+    const json::Value principal_attributes =
+        build_principal_attributes({*storage.user_store, user_cache}, request, context, *agent);
 
     auto evaluation = evaluate_policies(*cedar, {request, context, principal_attributes, start});
     if (!evaluation) return std::unexpected(std::move(evaluation.error()));
-    const std::optional<IntentValidationResult> intent_validation;
     DecisionAndReason outcome = decide_after_intent(evaluation->cedar_decision, intent_validation);
 
     std::optional<policy::Obligations> merged;
@@ -74,7 +87,7 @@ Result<AuthorizationResponse> AuthzService::authorize(const AuthorizationRequest
     response.timestamp = Instant::now();
     response.details = policy_step_details({request, context, *evaluation, merged});
     response.intent_validation = intent_validation;
-    response.execution_id = std::move(execution_id);
+    response.execution_id = std::move(*execution_id);
     return response;
 }
 

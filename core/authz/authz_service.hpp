@@ -6,7 +6,12 @@
 #include <memory>
 #include <string>
 
+#include "core/authz/agent_resolution.hpp"
+#include "core/authz/approval_request.hpp"
+#include "core/authz/delegation_chain.hpp"
+#include "core/authz/intent_validator.hpp"
 #include "core/authz/settings.hpp"
+#include "core/authz/user_lookup_cache.hpp"
 #include "core/models/authorization.hpp"
 #include "core/models/authz_error.hpp"
 #include "core/models/policy.hpp"
@@ -17,7 +22,15 @@ namespace hm::authz {
 
 struct AuthzService {
     std::shared_ptr<policy::CedarEngine> cedar;
+    IntentValidator intent_validator{engine_intent_settings()};
+    // Agents found so far; lets a slug name an agent when no tenant is known.
+    std::shared_ptr<AgentCache> agents = std::make_shared<AgentCache>();
+    UserLookupCache user_cache;
+    // Goals once fetched, for the goal facts of the context.
+    std::shared_ptr<GoalCache> goals = std::make_shared<GoalCache>();
     storage::Storage storage;
+    // Pending and decided human approvals, by approval id.
+    std::shared_ptr<ApprovalRequests> approval_requests = std::make_shared<ApprovalRequests>();
     std::chrono::steady_clock::time_point started_at;
     std::chrono::seconds run_ends_ready_grace{60};
     UnattributedRunMode unattributed_run_mode = UnattributedRunMode::Observe;

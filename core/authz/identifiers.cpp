@@ -16,6 +16,11 @@ Result<std::string> default_execution_id() {
     return "exec_" + *id;
 }
 
+Result<std::string> request_execution_id(const AuthorizationRequest& request) {
+    if (request.execution_id) return *request.execution_id;
+    return default_execution_id();
+}
+
 std::uint64_t elapsed_ms(std::chrono::steady_clock::time_point start) noexcept {
     const auto elapsed = std::chrono::steady_clock::now() - start;
     if (elapsed.count() < 0) return 0;

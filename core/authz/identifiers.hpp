@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/models/authorization.hpp"
 #include "core/models/authz_error.hpp"
 
 namespace hm::authz {
@@ -14,6 +15,8 @@ namespace hm::authz {
 [[nodiscard]] Result<std::string> default_request_id();
 // "exec_" followed by a new version-4 UUID text.
 [[nodiscard]] Result<std::string> default_execution_id();
+// The request's execution_id, or a new default one.
+[[nodiscard]] Result<std::string> request_execution_id(const AuthorizationRequest& request);
 
 // Whole milliseconds since `start` on the monotonic clock; 0 if the clock went back.
 [[nodiscard]] std::uint64_t elapsed_ms(std::chrono::steady_clock::time_point start) noexcept;

@@ -7,8 +7,8 @@ namespace {
 
 constexpr std::string_view kDateTime = "an RFC 3339 formatted date and time string";
 
-Error wrong_type(const Value& value, std::string_view expected) {
-    return Error{msg::invalid_type(msg::describe(value), expected)};
+std::unexpected<Error> wrong_type(const Value& value, std::string_view expected) {
+    return std::unexpected(Error{msg::invalid_type(msg::describe(value), expected)});
 }
 
 // The u32 check shared by both routes; the message of a refused number.
@@ -20,60 +20,67 @@ std::optional<std::string> u32_refusal(const Value& number) {
 
 }  // namespace
 
-Expected<std::string> Kind<std::string>::read(Reader& reader) {
+Expected<void> Kind<std::string>::read(Reader& reader, std::string& out) {
     if (reader.peek_token() != '"') return std::unexpected(reader.invalid_type("a string"));
     auto text = reader.read_string();
     if (!text) return std::unexpected(std::move(text.error()));
-    return std::string(*text);
+    out.assign(*text);
+    return {};
 }
 
-Expected<std::string> Kind<std::string>::take(Value& value) {
-    if (!value.is_string()) return std::unexpected(wrong_type(value, "a string"));
-    return std::move(value.as_string());
+Expected<void> Kind<std::string>::take(Value& value, std::string& out) {
+    if (!value.is_string()) return wrong_type(value, "a string");
+    out = std::move(value.as_string());
+    return {};
 }
 
-Expected<bool> Kind<bool>::read(Reader& reader) {
+Expected<void> Kind<bool>::read(Reader& reader, bool& out) {
     const int c = reader.peek_token();
     if (c != 't' && c != 'f') return std::unexpected(reader.invalid_type("a boolean"));
     reader.advance();
-    if (auto r = reader.read_literal(c == 't' ? "rue" : "alse"); !r) return std::unexpected(std::move(r.error()));
-    return c == 't';
+    out = c == 't';
+    return reader.read_literal(out ? "rue" : "alse");
 }
 
-Expected<bool> Kind<bool>::take(Value& value) {
-    if (!value.is_bool()) return std::unexpected(wrong_type(value, "a boolean"));
-    return value.as_bool();
+Expected<void> Kind<bool>::take(Value& value, bool& out) {
+    if (!value.is_bool()) return wrong_type(value, "a boolean");
+    out = value.as_bool();
+    return {};
 }
 
-Expected<std::uint32_t> Kind<std::uint32_t>::read(Reader& reader) {
+Expected<void> Kind<std::uint32_t>::read(Reader& reader, std::uint32_t& out) {
     const int c = reader.peek_token();
     if (c != '-' && (c < '0' || c > '9')) return std::unexpected(reader.invalid_type("u32"));
     auto number = reader.read_number();
     if (!number) return std::unexpected(std::move(number.error()));
     if (auto refusal = u32_refusal(*number)) return std::unexpected(reader.error(std::move(*refusal)));
-    return static_cast<std::uint32_t>(number->as_u64());
+    out = static_cast<std::uint32_t>(number->as_u64());
+    return {};
 }
 
-Expected<std::uint32_t> Kind<std::uint32_t>::take(Value& value) {
-    if (!value.is_number()) return std::unexpected(wrong_type(value, "u32"));
+Expected<void> Kind<std::uint32_t>::take(Value& value, std::uint32_t& out) {
+    if (!value.is_number()) return wrong_type(value, "u32");
     if (auto refusal = u32_refusal(value)) return std::unexpected(Error{std::move(*refusal)});
-    return static_cast<std::uint32_t>(value.as_u64());
+    out = static_cast<std::uint32_t>(value.as_u64());
+    return {};
 }
 
-Expected<Instant> Kind<Instant>::read(Reader& reader) {
+Expected<void> Kind<Instant>::read(Reader& reader, Instant& out) {
     if (reader.peek_token() != '"') return std::unexpected(reader.invalid_type(kDateTime));
     auto text = reader.read_string();
     if (!text) return std::unexpected(std::move(text.error()));
     auto instant = parse_datetime(*text);
     if (!instant) return std::unexpected(reader.error(std::move(instant.error())));
-    return *instant;
+    out = *instant;
+    return {};
 }
 
-Expected<Instant> Kind<Instant>::take(Value& value) {
-    if (!value.is_string()) return std::unexpected(wrong_type(value, kDateTime));
+Expected<void> Kind<Instant>::take(Value& value, Instant& out) {
+    if (!value.is_string()) return wrong_type(value, kDateTime);
     auto instant = parse_datetime(value.as_string());
     if (!instant) return std::unexpected(Error{std::move(instant.error())});
-    return *instant;
+    out = *instant;
+    return {};
 }
 
 }  // namespace hm::json

@@ -2,11 +2,15 @@
 // through a Reader (errors carry their position) and from a Value (errors
 // carry none).
 //
-// Kind<T> is specialised per field type. A record type may add its own:
+// Kind<T> is specialised per field type; a record type may add its own. A
+// kind reads in either of two forms, and the framework takes what it finds:
 //   template <> struct hm::json::Kind<RiskLevel> {
 //       static Expected<RiskLevel> read(Reader& reader);  // at the value; errors positioned
-//       static Expected<RiskLevel> take(Value& value);    // may move out of `value`
+//       static Expected<RiskLevel> take(Value& value);    // value route; may move out of `value`
 //   };
+// or `static Expected<void> read(Reader&, T& out)` / `take(Value&, T& out)`,
+// which fill a value-initialised `out` in place; the kinds here have both, and
+// records are read in place with no copy of what they hold.
 #pragma once
 
 #include <cstdint>
@@ -24,113 +28,164 @@ namespace hm::json {
 template <class T>
 struct Kind;
 
+namespace detail {
+
+// Kind K's value into `out`, in whichever form K reads.
+template <class K, class T>
+Expected<void> read_into(Reader& reader, T& out) {
+    if constexpr (requires { K::read(reader, out); }) {
+        return K::read(reader, out);
+    } else {
+        auto value = K::read(reader);
+        if (!value) return std::unexpected(std::move(value.error()));
+        out = std::move(*value);
+        return {};
+    }
+}
+
+template <class K, class T>
+Expected<void> take_into(Value& value, T& out) {
+    if constexpr (requires { K::take(value, out); }) {
+        return K::take(value, out);
+    } else {
+        auto taken = K::take(value);
+        if (!taken) return std::unexpected(std::move(taken.error()));
+        out = std::move(*taken);
+        return {};
+    }
+}
+
+// The returning form of a kind that reads in place.
+template <class K, class T>
+Expected<T> read_returning(Reader& reader) {
+    Expected<T> result(std::in_place);
+    if (auto r = K::read(reader, *result); !r) return std::unexpected(std::move(r.error()));
+    return result;
+}
+
+template <class K, class T>
+Expected<T> take_returning(Value& value) {
+    Expected<T> result(std::in_place);
+    if (auto r = K::take(value, *result); !r) return std::unexpected(std::move(r.error()));
+    return result;
+}
+
+}  // namespace detail
+
+// Gives a kind that reads in place the returning form too.
+template <class K, class T>
+struct ReturningForms {
+    static Expected<T> read(Reader& reader) { return detail::read_returning<K, T>(reader); }
+    static Expected<T> take(Value& value) { return detail::take_returning<K, T>(value); }
+};
+
 // A string: "a string".
 template <>
-struct Kind<std::string> {
-    static Expected<std::string> read(Reader& reader);
-    static Expected<std::string> take(Value& value);
+struct Kind<std::string> : ReturningForms<Kind<std::string>, std::string> {
+    using ReturningForms::read;
+    using ReturningForms::take;
+    static Expected<void> read(Reader& reader, std::string& out);
+    static Expected<void> take(Value& value, std::string& out);
 };
 
 // true or false: "a boolean".
 template <>
-struct Kind<bool> {
-    static Expected<bool> read(Reader& reader);
-    static Expected<bool> take(Value& value);
+struct Kind<bool> : ReturningForms<Kind<bool>, bool> {
+    using ReturningForms::read;
+    using ReturningForms::take;
+    static Expected<void> read(Reader& reader, bool& out);
+    static Expected<void> take(Value& value, bool& out);
 };
 
 // An integer from 0 to 4294967295: "u32". Other integers are refused as
 // "invalid value", fractions and exponents as "invalid type".
 template <>
-struct Kind<std::uint32_t> {
-    static Expected<std::uint32_t> read(Reader& reader);
-    static Expected<std::uint32_t> take(Value& value);
+struct Kind<std::uint32_t> : ReturningForms<Kind<std::uint32_t>, std::uint32_t> {
+    using ReturningForms::read;
+    using ReturningForms::take;
+    static Expected<void> read(Reader& reader, std::uint32_t& out);
+    static Expected<void> take(Value& value, std::uint32_t& out);
 };
 
 // Any JSON, null included, kept as given.
 template <>
-struct Kind<Value> {
-    static Expected<Value> read(Reader& reader) { return reader.read_value(); }
-    static Expected<Value> take(Value& value) { return std::move(value); }
+struct Kind<Value> : ReturningForms<Kind<Value>, Value> {
+    using ReturningForms::read;
+    using ReturningForms::take;
+    static Expected<void> read(Reader& reader, Value& out) { return reader.read_value(out); }
+    static Expected<void> take(Value& value, Value& out) {
+        out = std::move(value);
+        return {};
+    }
 };
 
 // A date-time string, converted to UTC: "an RFC 3339 formatted date and time
 // string"; a string that is no date-time fails with the date-time parser's message.
 template <>
-struct Kind<Instant> {
-    static Expected<Instant> read(Reader& reader);
-    static Expected<Instant> take(Value& value);
+struct Kind<Instant> : ReturningForms<Kind<Instant>, Instant> {
+    using ReturningForms::read;
+    using ReturningForms::take;
+    static Expected<void> read(Reader& reader, Instant& out);
+    static Expected<void> take(Value& value, Instant& out);
 };
 
 // An array of T: "a sequence".
 template <class T>
-struct Kind<std::vector<T>> {
-    static Expected<std::vector<T>> read(Reader& reader) {
+struct Kind<std::vector<T>> : ReturningForms<Kind<std::vector<T>>, std::vector<T>> {
+    using ReturningForms<Kind<std::vector<T>>, std::vector<T>>::read;
+    using ReturningForms<Kind<std::vector<T>>, std::vector<T>>::take;
+    static Expected<void> read(Reader& reader, std::vector<T>& out) {
         if (reader.peek_token() != '[') return std::unexpected(reader.invalid_type("a sequence"));
-        if (auto r = reader.open(); !r) return std::unexpected(std::move(r.error()));
-        std::vector<T> items;
+        if (auto r = reader.open(); !r) return r;
         bool first = true;
         for (;;) {
             auto more = reader.next_element(first);
             if (!more) return std::unexpected(std::move(more.error()));
             if (!*more) break;
-            auto item = Kind<T>::read(reader);
-            if (!item) return std::unexpected(std::move(item.error()));
-            items.push_back(std::move(*item));
+            if (auto r = detail::read_into<Kind<T>>(reader, out.emplace_back()); !r) return r;
         }
         reader.leave();
-        if (auto r = reader.close_array(); !r) return std::unexpected(std::move(r.error()));
-        return items;
+        return reader.close_array();
     }
 
-    static Expected<std::vector<T>> take(Value& value) {
+    static Expected<void> take(Value& value, std::vector<T>& out) {
         if (!value.is_array()) return std::unexpected(Error{msg::invalid_type(msg::describe(value), "a sequence")});
-        std::vector<T> items;
-        items.reserve(value.as_array().size());
+        out.reserve(value.as_array().size());
         for (Value& element : value.as_array()) {
-            auto item = Kind<T>::take(element);
-            if (!item) return std::unexpected(std::move(item.error()));
-            items.push_back(std::move(*item));
+            if (auto r = detail::take_into<Kind<T>>(element, out.emplace_back()); !r) return r;
         }
-        return items;
+        return {};
     }
 };
 
 // Null means absent; anything else is read as T.
 template <class T>
-struct Kind<std::optional<T>> {
-    static Expected<std::optional<T>> read(Reader& reader) {
-        if (reader.peek_token() == 'n') {
-            reader.advance();
-            if (auto r = reader.read_literal("ull"); !r) return std::unexpected(std::move(r.error()));
-            return std::nullopt;
-        }
-        auto item = Kind<T>::read(reader);
-        if (!item) return std::unexpected(std::move(item.error()));
-        return std::optional<T>(std::move(*item));
+struct Kind<std::optional<T>> : ReturningForms<Kind<std::optional<T>>, std::optional<T>> {
+    using ReturningForms<Kind<std::optional<T>>, std::optional<T>>::read;
+    using ReturningForms<Kind<std::optional<T>>, std::optional<T>>::take;
+    static Expected<void> read(Reader& reader, std::optional<T>& out) {
+        if (reader.peek_token() != 'n') return detail::read_into<Kind<T>>(reader, out.emplace());
+        reader.advance();
+        return reader.read_literal("ull");
     }
 
-    static Expected<std::optional<T>> take(Value& value) {
-        if (value.is_null()) return std::nullopt;
-        auto item = Kind<T>::take(value);
-        if (!item) return std::unexpected(std::move(item.error()));
-        return std::optional<T>(std::move(*item));
+    static Expected<void> take(Value& value, std::optional<T>& out) {
+        if (value.is_null()) return {};
+        return detail::take_into<Kind<T>>(value, out.emplace());
     }
 };
 
 // For a std::optional<T> field whose given null is not absence: a member
 // that is there, null included, is read as T and makes the field present.
 template <class T>
-struct KeepNull {
-    static Expected<std::optional<T>> read(Reader& reader) {
-        auto item = Kind<T>::read(reader);
-        if (!item) return std::unexpected(std::move(item.error()));
-        return std::optional<T>(std::move(*item));
+struct KeepNull : ReturningForms<KeepNull<T>, std::optional<T>> {
+    using ReturningForms<KeepNull<T>, std::optional<T>>::read;
+    using ReturningForms<KeepNull<T>, std::optional<T>>::take;
+    static Expected<void> read(Reader& reader, std::optional<T>& out) {
+        return detail::read_into<Kind<T>>(reader, out.emplace());
     }
-
-    static Expected<std::optional<T>> take(Value& value) {
-        auto item = Kind<T>::take(value);
-        if (!item) return std::unexpected(std::move(item.error()));
-        return std::optional<T>(std::move(*item));
+    static Expected<void> take(Value& value, std::optional<T>& out) {
+        return detail::take_into<Kind<T>>(value, out.emplace());
     }
 };
 

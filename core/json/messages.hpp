@@ -46,8 +46,8 @@ inline constexpr std::string_view kRecursionLimit = "recursion limit exceeded";
 
 // How a found value is named in "invalid type" and "invalid value" messages:
 // null, boolean `true`, integer `5`, integer `-3`, floating point `1.5`
-// (the writer's number text), string "a\"b" (quotes, backslashes and control
-// characters escaped), sequence, map.
+// (the writer's number text), string "a\"b" (in debug form: quotes and
+// backslashes escaped, unprintable characters as \u{hex}), sequence, map.
 [[nodiscard]] std::string describe(const Value& value);
 [[nodiscard]] std::string describe_string(std::string_view text);
 [[nodiscard]] std::string describe_double(double d);

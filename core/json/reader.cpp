@@ -1,85 +1,21 @@
 #include "core/json/reader.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "core/json/messages.hpp"
+#include "core/json/scan.hpp"
 #include "core/json/utf8.hpp"
 
 namespace hm::json {
 namespace {
 
 constexpr bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
-
-#if !defined(__SSE2__)
-constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-
-// High bit set in every byte of `w` that is '"', '\\' or below 0x20. Bits
-// above the lowest one may be false positives (borrows), the lowest is exact.
-constexpr std::uint64_t string_stops(std::uint64_t w) noexcept {
-    const auto zero_bytes = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighBits; };
-    return zero_bytes(w ^ (kOnes * '"')) | zero_bytes(w ^ (kOnes * '\\')) | ((w - kOnes * 0x20) & ~w & kHighBits);
-}
-#endif
-
-// Index of the first '"', '\\' or control byte at or after `i` (text.size()
-// when none); `non_ascii` is set when a byte above 0x7F lies before it.
-std::size_t find_string_stop(std::string_view text, std::size_t i, bool& non_ascii) noexcept {
-    const char* p = text.data();
-    const std::size_t n = text.size();
-#if defined(__SSE2__)
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    for (; i + 16 <= n; i += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        // Unsigned "below 0x20": min(bytes, 0x1F) == bytes.
-        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes);
-        const __m128i stops =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)), control);
-        const unsigned stop_mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
-        const unsigned high_mask = static_cast<unsigned>(_mm_movemask_epi8(bytes));
-        if (stop_mask != 0) {
-            const int k = std::countr_zero(stop_mask);
-            non_ascii |= (high_mask & ((1u << k) - 1)) != 0;
-            return i + static_cast<std::size_t>(k);
-        }
-        non_ascii |= high_mask != 0;
-    }
-#else
-    if constexpr (std::endian::native == std::endian::little) {
-        std::uint64_t seen = 0;
-        for (; i + 8 <= n; i += 8) {
-            std::uint64_t w;
-            std::memcpy(&w, p + i, 8);
-            if (const std::uint64_t stops = string_stops(w)) {
-                const int k = std::countr_zero(stops) / 8;
-                seen |= w & ((std::uint64_t{1} << (8 * k)) - 1);
-                non_ascii |= (seen & kHighBits) != 0;
-                return i + static_cast<std::size_t>(k);
-            }
-            seen |= w;
-        }
-        non_ascii |= (seen & kHighBits) != 0;
-    }
-#endif
-    unsigned seen_tail = 0;
-    for (; i < n; ++i) {
-        const auto c = static_cast<unsigned char>(p[i]);
-        if (c == '"' || c == '\\' || c < 0x20) break;
-        seen_tail |= c;
-    }
-    non_ascii |= (seen_tail & 0x80) != 0;
-    return i;
-}
 
 struct Position {
     std::size_t line, column;
@@ -143,6 +79,14 @@ Error Reader::peek_error(std::string message) const {
     return Error{std::move(message), at.line, at.column};
 }
 
+std::unexpected<Error> Reader::fail(std::string_view message) const {
+    return std::unexpected(error(std::string(message)));
+}
+
+std::unexpected<Error> Reader::fail_peeked(std::string_view message) const {
+    return std::unexpected(peek_error(std::string(message)));
+}
+
 Error Reader::invalid_type(std::string_view expected) {
     std::string found;
     switch (peek_token()) {
@@ -186,78 +130,108 @@ Error Reader::invalid_type(std::string_view expected) {
 
 Expected<void> Reader::read_literal(std::string_view rest) {
     for (const char expected : rest) {
-        if (pos_ >= text_.size()) return std::unexpected(error(std::string(msg::kEofValue)));
-        if (text_[pos_++] != expected) return std::unexpected(error(std::string(msg::kExpectedIdent)));
+        if (pos_ >= text_.size()) return fail(msg::kEofValue);
+        if (text_[pos_++] != expected) return fail(msg::kExpectedIdent);
     }
     return {};
 }
 
-Expected<std::string_view> Reader::read_string() {
-    const std::size_t start = ++pos_;  // past the opening quote
-    bool non_ascii = false;
-    const std::size_t stop = find_string_stop(text_, start, non_ascii);
-    if (stop < text_.size() && text_[stop] == '"' && !non_ascii) [[likely]] {
-        pos_ = stop + 1;
-        return text_.substr(start, stop - start);
+namespace {
+
+// The character a two-character escape stands for; 0 for "\\u" and faults.
+constexpr std::array<char, 256> kEscaped = [] {
+    std::array<char, 256> table{};
+    table['"'] = '"';
+    table['\\'] = '\\';
+    table['/'] = '/';
+    table['b'] = '\b';
+    table['f'] = '\f';
+    table['n'] = '\n';
+    table['r'] = '\r';
+    table['t'] = '\t';
+    return table;
+}();
+
+// Writes the UTF-8 form of a code point (not a surrogate) at `out`; returns its length.
+std::size_t encode_utf8(unsigned cp, char* out) noexcept {
+    if (cp < 0x80) {
+        out[0] = static_cast<char>(cp);
+        return 1;
     }
-    pos_ = stop;
-    return read_string_rest(start, non_ascii);
+    if (cp < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (cp >> 6));
+        out[1] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    if (cp < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | (cp >> 12));
+        out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | (cp >> 18));
+    out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 4;
 }
 
-// The string from `start` on, the cursor at its first '"', '\\' or control
-// byte (or the end): escapes, faults and text to check for UTF-8.
-Expected<std::string_view> Reader::read_string_rest(std::size_t start, bool non_ascii) {
+}  // namespace
+
+// A string from `start`, the byte after its opening quote, that may hold
+// escapes, non-ASCII text to check or faults. Unescaped text is built in
+// scratch_, used as a plain byte buffer that only grows.
+Expected<std::string_view> Reader::read_string_rest(std::size_t start) {
+    std::size_t used = 0;  // bytes of scratch_ holding the unescaped text
     bool escaped = false;
     for (;;) {
-        if (pos_ == text_.size()) return std::unexpected(error(std::string(msg::kEofString)));
+        pos_ = find_string_stop(text_, start);
+        const std::size_t run = pos_ - start;
+        if (escaped) {
+            // Room for the run and the longest escape (4 bytes of UTF-8).
+            if (used + run + 4 > scratch_.size()) scratch_.resize(std::max(used + run + 4, 2 * scratch_.size()));
+            std::memcpy(scratch_.data() + used, text_.data() + start, run);
+            used += run;
+        }
+        if (pos_ == text_.size()) return fail(msg::kEofString);
         const char c = text_[pos_];
         if (c == '"') {
-            std::string_view result = text_.substr(start, pos_ - start);
-            if (escaped) {
-                scratch_.append(result);
-                result = scratch_;
-            }
+            const std::string_view result =
+                escaped ? std::string_view(scratch_.data(), used) : text_.substr(start, run);
             ++pos_;
-            if (non_ascii && !is_valid_utf8(result))
-                return std::unexpected(error(std::string(msg::kInvalidCodePoint)));
+            if (!is_valid_utf8(result)) return fail(msg::kInvalidCodePoint);
             return result;
         }
         if (c != '\\') {
             ++pos_;  // the control character
-            return std::unexpected(error(std::string(msg::kControlCharacter)));
+            return fail(msg::kControlCharacter);
         }
         if (!escaped) {
-            scratch_.clear();
             escaped = true;
+            if (run + 4 > scratch_.size()) scratch_.resize(std::max<std::size_t>(run + 4, 64));
+            std::memcpy(scratch_.data(), text_.data() + start, run);
+            used = run;
         }
-        scratch_.append(text_.substr(start, pos_ - start));
         ++pos_;
-        if (auto r = read_escape(scratch_); !r) return std::unexpected(std::move(r.error()));
+        if (pos_ >= text_.size()) return fail(msg::kEofString);
+        if (const char simple = kEscaped[static_cast<unsigned char>(text_[pos_])]; simple != 0) {
+            scratch_[used++] = simple;
+            ++pos_;
+        } else if (text_[pos_++] == 'u') {
+            auto cp = read_code_point();
+            if (!cp) return std::unexpected(std::move(cp.error()));
+            used += encode_utf8(*cp, scratch_.data() + used);
+        } else {
+            return fail(msg::kInvalidEscape);
+        }
         start = pos_;
-        pos_ = find_string_stop(text_, pos_, non_ascii);
-    }
-}
-
-Expected<void> Reader::read_escape(std::string& out) {
-    if (pos_ >= text_.size()) return std::unexpected(error(std::string(msg::kEofString)));
-    switch (text_[pos_++]) {
-        case '"': out += '"'; return {};
-        case '\\': out += '\\'; return {};
-        case '/': out += '/'; return {};
-        case 'b': out += '\b'; return {};
-        case 'f': out += '\f'; return {};
-        case 'n': out += '\n'; return {};
-        case 'r': out += '\r'; return {};
-        case 't': out += '\t'; return {};
-        case 'u': return read_unicode_escape(out);
-        default: return std::unexpected(error(std::string(msg::kInvalidEscape)));
     }
 }
 
 Expected<unsigned> Reader::read_hex4() {
     if (text_.size() - pos_ < 4) {
         pos_ = text_.size();
-        return std::unexpected(error(std::string(msg::kEofString)));
+        return fail(msg::kEofString);
     }
     int n = 0;
     bool valid = true;
@@ -267,31 +241,27 @@ Expected<unsigned> Reader::read_hex4() {
         n = (n << 4) | (digit & 0xF);
     }
     pos_ += 4;
-    if (!valid) return std::unexpected(error(std::string(msg::kInvalidEscape)));
+    if (!valid) return fail(msg::kInvalidEscape);
     return static_cast<unsigned>(n);
 }
 
-// After "\u". Surrogates must come in pairs: a trailing one alone, or a
-// leading one not followed by "\u" and a trailing one, is refused.
-Expected<void> Reader::read_unicode_escape(std::string& out) {
+// After "\\u": the code point. Surrogates must come in pairs: a trailing
+// one alone, or a leading one not followed by "\\u" and a trailing one, is refused.
+Expected<unsigned> Reader::read_code_point() {
     auto first = read_hex4();
-    if (!first) return std::unexpected(std::move(first.error()));
+    if (!first) return first;
     const unsigned n1 = *first;
-    if (n1 >= 0xDC00 && n1 <= 0xDFFF) return std::unexpected(error(std::string(msg::kLoneLeadingSurrogate)));
-    if (n1 < 0xD800 || n1 > 0xDBFF) {
-        append_utf8(n1, out);
-        return {};
-    }
+    if (n1 >= 0xDC00 && n1 <= 0xDFFF) return fail(msg::kLoneLeadingSurrogate);
+    if (n1 < 0xD800 || n1 > 0xDBFF) return n1;
     for (const char expected : {'\\', 'u'}) {
-        if (pos_ >= text_.size()) return std::unexpected(error(std::string(msg::kEofString)));
-        if (text_[pos_++] != expected) return std::unexpected(error(std::string(msg::kUnexpectedEndOfHexEscape)));
+        if (pos_ >= text_.size()) return fail(msg::kEofString);
+        if (text_[pos_++] != expected) return fail(msg::kUnexpectedEndOfHexEscape);
     }
     auto second = read_hex4();
-    if (!second) return std::unexpected(std::move(second.error()));
+    if (!second) return second;
     const unsigned n2 = *second;
-    if (n2 < 0xDC00 || n2 > 0xDFFF) return std::unexpected(error(std::string(msg::kLoneLeadingSurrogate)));
-    append_utf8((((n1 - 0xD800) << 10) | (n2 - 0xDC00)) + 0x10000, out);
-    return {};
+    if (n2 < 0xDC00 || n2 > 0xDFFF) return fail(msg::kLoneLeadingSurrogate);
+    return (((n1 - 0xD800) << 10) | (n2 - 0xDC00)) + 0x10000;
 }
 
 // Numbers without fraction or exponent are integers: u64 when non-negative
@@ -299,17 +269,18 @@ Expected<void> Reader::read_unicode_escape(std::string& out) {
 // included (it has no signed-integer form that keeps its sign), is a double,
 // correctly rounded; a finite text too large for a double is refused and one
 // too small reads as zero.
-Expected<Value> Reader::read_number() {
+Expected<void> Reader::read_number(Value& out) {
     const std::size_t start = pos_;
     const std::size_t n = text_.size();
+    if (pos_ >= n) return fail(msg::kEofValue);
     const bool negative = text_[pos_] == '-';
     if (negative) ++pos_;
-    if (pos_ >= n) return std::unexpected(error(std::string(msg::kEofValue)));
+    if (pos_ >= n) return fail(msg::kEofValue);
     const char lead = text_[pos_++];
     std::uint64_t significand = 0;
     bool is_float = false;
     if (lead == '0') {
-        if (pos_ < n && is_digit(text_[pos_])) return std::unexpected(peek_error(std::string(msg::kInvalidNumber)));
+        if (pos_ < n && is_digit(text_[pos_])) return fail_peeked(msg::kInvalidNumber);
     } else if (lead >= '1' && lead <= '9') {
         significand = static_cast<std::uint64_t>(lead - '0');
         constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
@@ -323,7 +294,7 @@ Expected<Value> Reader::read_number() {
             significand = significand * 10 + digit;
         }
     } else {
-        return std::unexpected(error(std::string(msg::kInvalidNumber)));
+        return fail(msg::kInvalidNumber);
     }
     bool nonzero = significand != 0 || is_float;
     if (pos_ < n && text_[pos_] == '.') {
@@ -331,7 +302,7 @@ Expected<Value> Reader::read_number() {
         const std::size_t digits = ++pos_;
         for (; pos_ < n && is_digit(text_[pos_]); ++pos_) nonzero |= text_[pos_] != '0';
         if (pos_ == digits) {
-            return std::unexpected(peek_error(std::string(pos_ < n ? msg::kInvalidNumber : msg::kEofValue)));
+            return fail_peeked(pos_ < n ? msg::kInvalidNumber : msg::kEofValue);
         }
     }
     if (pos_ < n && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
@@ -339,114 +310,51 @@ Expected<Value> Reader::read_number() {
         ++pos_;
         bool positive_exponent = true;
         if (pos_ < n && (text_[pos_] == '+' || text_[pos_] == '-')) positive_exponent = text_[pos_++] == '+';
-        if (pos_ >= n) return std::unexpected(error(std::string(msg::kEofValue)));
-        if (!is_digit(text_[pos_++])) return std::unexpected(error(std::string(msg::kInvalidNumber)));
+        if (pos_ >= n) return fail(msg::kEofValue);
+        if (!is_digit(text_[pos_++])) return fail(msg::kInvalidNumber);
         std::int32_t exponent = text_[pos_ - 1] - '0';
         constexpr std::int32_t kMaxExponent = std::numeric_limits<std::int32_t>::max();
         while (pos_ < n && is_digit(text_[pos_])) {
             const std::int32_t digit = text_[pos_++] - '0';
             if (exponent > (kMaxExponent - digit) / 10) {
                 // An exponent beyond 32 bits: out of range, or zero.
-                if (nonzero && positive_exponent) return std::unexpected(error(std::string(msg::kNumberOutOfRange)));
+                if (nonzero && positive_exponent) return fail(msg::kNumberOutOfRange);
                 while (pos_ < n && is_digit(text_[pos_])) ++pos_;
-                return Value(negative ? -0.0 : 0.0);
+                out.emplace<double>(negative ? -0.0 : 0.0);
+                return {};
             }
             exponent = exponent * 10 + digit;
         }
     }
     if (!is_float) {
-        if (!negative) return Value(significand);
+        if (!negative) {
+            out.emplace<std::uint64_t>(significand);
+            return {};
+        }
         constexpr std::uint64_t kMinMagnitude = std::uint64_t{1} << 63;
-        if (significand == 0 || significand > kMinMagnitude) return Value(-static_cast<double>(significand));
-        return Value(static_cast<std::int64_t>(0 - significand));
+        if (significand == 0 || significand > kMinMagnitude) out.emplace<double>(-static_cast<double>(significand));
+        else out.emplace<std::int64_t>(static_cast<std::int64_t>(0 - significand));
+        return {};
     }
     double d = 0;
     const std::string_view token = text_.substr(start, pos_ - start);
-    const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), d);
-    if (ec == std::errc::result_out_of_range) {
-        if (exceeds_double(token)) return std::unexpected(error(std::string(msg::kNumberOutOfRange)));
+    if (std::from_chars(token.data(), token.data() + token.size(), d).ec == std::errc::result_out_of_range) {
+        if (exceeds_double(token)) return fail(msg::kNumberOutOfRange);
         d = negative ? -0.0 : 0.0;
     }
-    return Value(d);
-}
-
-// ---- arrays and objects
-
-Expected<void> Reader::open() {
-    if (--depth_left_ == 0) return std::unexpected(peek_error(std::string(msg::kRecursionLimit)));
-    ++pos_;
+    out.emplace<double>(d);
     return {};
 }
 
-Expected<bool> Reader::next_element(bool& first) {
-    const int c = peek_token();
-    if (c == ']') return false;
-    if (c == kEnd) return std::unexpected(peek_error(std::string(msg::kEofList)));
-    if (first) {
-        first = false;
-        return true;
-    }
-    if (c != ',') return std::unexpected(peek_error(std::string(msg::kExpectedListCommaOrEnd)));
-    ++pos_;
-    switch (peek_token()) {
-        case ']': return std::unexpected(peek_error(std::string(msg::kTrailingComma)));
-        case kEnd: return std::unexpected(peek_error(std::string(msg::kEofValue)));
-        default: return true;
-    }
-}
-
-Expected<bool> Reader::next_key(bool& first) {
-    const int c = peek_token();
-    if (c == '}') return false;
-    if (c == kEnd) return std::unexpected(peek_error(std::string(msg::kEofObject)));
-    if (first) {
-        first = false;
-        if (c == '"') return true;
-        return std::unexpected(peek_error(std::string(msg::kKeyMustBeString)));
-    }
-    if (c != ',') return std::unexpected(peek_error(std::string(msg::kExpectedObjectCommaOrEnd)));
-    ++pos_;
-    switch (peek_token()) {
-        case '"': return true;
-        case '}': return std::unexpected(peek_error(std::string(msg::kTrailingComma)));
-        case kEnd: return std::unexpected(peek_error(std::string(msg::kEofValue)));
-        default: return std::unexpected(peek_error(std::string(msg::kKeyMustBeString)));
-    }
-}
-
-Expected<void> Reader::read_colon() {
-    const int c = peek_token();
-    if (c == ':') {
-        ++pos_;
-        return {};
-    }
-    return std::unexpected(peek_error(std::string(c == kEnd ? msg::kEofObject : msg::kExpectedColon)));
-}
-
-Expected<void> Reader::close_array() {
-    switch (peek_token()) {
-        case ']': ++pos_; return {};
-        case kEnd: return std::unexpected(peek_error(std::string(msg::kEofList)));
-        case ',':
-            ++pos_;
-            if (peek_token() == ']') return std::unexpected(peek_error(std::string(msg::kTrailingComma)));
-            [[fallthrough]];
-        default: return std::unexpected(peek_error(std::string(msg::kTrailingCharacters)));
-    }
-}
-
-Expected<void> Reader::close_object() {
-    switch (peek_token()) {
-        case '}': ++pos_; return {};
-        case kEnd: return std::unexpected(peek_error(std::string(msg::kEofObject)));
-        case ',': return std::unexpected(peek_error(std::string(msg::kTrailingComma)));
-        default: return std::unexpected(peek_error(std::string(msg::kTrailingCharacters)));
-    }
+Expected<Value> Reader::read_number() {
+    Expected<Value> number(std::in_place);
+    if (auto r = read_number(*number); !r) return std::unexpected(std::move(r.error()));
+    return number;
 }
 
 Expected<void> Reader::finish() {
     if (peek_token() == kEnd) return {};
-    return std::unexpected(peek_error(std::string(msg::kTrailingCharacters)));
+    return fail_peeked(msg::kTrailingCharacters);
 }
 
 }  // namespace hm::json

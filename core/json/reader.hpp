@@ -16,6 +16,8 @@
 #include <string_view>
 
 #include "core/json/error.hpp"
+#include "core/json/messages.hpp"
+#include "core/json/scan.hpp"
 #include "core/json/value.hpp"
 
 namespace hm::json {
@@ -62,6 +64,8 @@ public:
     // Any JSON value. Numbers keep their kind (u64, i64, f64); a key repeated
     // in an object keeps its first place and takes the last value.
     [[nodiscard]] Expected<Value> read_value();
+    // The same into `out`, which is replaced.
+    [[nodiscard]] Expected<void> read_value(Value& out) { return read_into(out); }
     // Reads any JSON value and drops it. Unlike read_value() this has no
     // nesting limit and checks strings only for their escapes.
     [[nodiscard]] Expected<void> skip_value();
@@ -77,6 +81,7 @@ public:
     [[nodiscard]] Expected<void> read_literal(std::string_view rest);
     // A number at its '-' or first digit: u64, i64 or f64 as read_value() holds it.
     [[nodiscard]] Expected<Value> read_number();
+    [[nodiscard]] Expected<void> read_number(Value& out);
 
     // ---- arrays and objects
     // At '[' or '{': counts a nesting level and reads the bracket.
@@ -95,9 +100,11 @@ public:
     [[nodiscard]] Expected<void> close_object();
 
 private:
-    [[nodiscard]] Expected<std::string_view> read_string_rest(std::size_t start, bool non_ascii);
-    [[nodiscard]] Expected<void> read_escape(std::string& out);
-    [[nodiscard]] Expected<void> read_unicode_escape(std::string& out);
+    // The error at error() or peek_error() position, as an Expected failure.
+    [[gnu::cold, gnu::noinline]] std::unexpected<Error> fail(std::string_view message) const;
+    [[gnu::cold, gnu::noinline]] std::unexpected<Error> fail_peeked(std::string_view message) const;
+    [[nodiscard]] Expected<std::string_view> read_string_rest(std::size_t start);
+    [[nodiscard]] Expected<unsigned> read_code_point();
     [[nodiscard]] Expected<unsigned> read_hex4();
     [[nodiscard]] Expected<void> skip_string();
     [[nodiscard]] Expected<void> skip_number();
@@ -108,7 +115,101 @@ private:
     std::string_view text_;
     std::size_t pos_ = 0;
     int depth_left_ = kMaxDepth;
-    std::string scratch_;  // unescaped text of the last string that had escapes
+    std::string scratch_;  // bytes of the last string that had escapes, unescaped
 };
+
+// The structural steps and the common string case are inline: they run for
+// every element and member.
+
+inline Expected<std::string_view> Reader::read_string() {
+    const std::size_t start = pos_ + 1;  // past the opening quote
+#if defined(__SSE2__)
+    // Plain ASCII up to the closing quote, 16 bytes at a time.
+    for (std::size_t i = start; i + 16 <= text_.size(); i += 16) {
+        unsigned high;
+        const unsigned stops = string_stops16(text_.data() + i, high);
+        if (stops != 0) {
+            const auto k = static_cast<std::size_t>(std::countr_zero(stops));
+            if (text_[i + k] != '"' || (high & ((2u << k) - 1)) != 0) break;
+            pos_ = i + k + 1;
+            return std::string_view(text_.data() + start, i + k - start);
+        }
+        if (high != 0) break;
+    }
+#endif
+    return read_string_rest(start);
+}
+
+inline Expected<void> Reader::open() {
+    if (--depth_left_ == 0) [[unlikely]] return fail_peeked(msg::kRecursionLimit);
+    ++pos_;
+    return {};
+}
+
+inline Expected<bool> Reader::next_element(bool& first) {
+    const int c = peek_token();
+    if (c == ']') return false;
+    if (c == kEnd) [[unlikely]] return fail_peeked(msg::kEofList);
+    if (first) {
+        first = false;
+        return true;
+    }
+    if (c != ',') [[unlikely]] return fail_peeked(msg::kExpectedListCommaOrEnd);
+    ++pos_;
+    switch (peek_token()) {
+        case ']': return fail_peeked(msg::kTrailingComma);
+        case kEnd: return fail_peeked(msg::kEofValue);
+        default: return true;
+    }
+}
+
+inline Expected<bool> Reader::next_key(bool& first) {
+    const int c = peek_token();
+    if (c == '}') return false;
+    if (c == kEnd) [[unlikely]] return fail_peeked(msg::kEofObject);
+    if (first) {
+        first = false;
+        if (c == '"') return true;
+        return fail_peeked(msg::kKeyMustBeString);
+    }
+    if (c != ',') [[unlikely]] return fail_peeked(msg::kExpectedObjectCommaOrEnd);
+    ++pos_;
+    switch (peek_token()) {
+        case '"': return true;
+        case '}': return fail_peeked(msg::kTrailingComma);
+        case kEnd: return fail_peeked(msg::kEofValue);
+        default: return fail_peeked(msg::kKeyMustBeString);
+    }
+}
+
+inline Expected<void> Reader::read_colon() {
+    const int c = peek_token();
+    if (c == ':') [[likely]] {
+        ++pos_;
+        return {};
+    }
+    return fail_peeked(c == kEnd ? msg::kEofObject : msg::kExpectedColon);
+}
+
+inline Expected<void> Reader::close_array() {
+    switch (peek_token()) {
+        case ']': ++pos_; return {};
+        case kEnd: return fail_peeked(msg::kEofList);
+        case ',':
+            ++pos_;
+            if (peek_token() == ']') return fail_peeked(msg::kTrailingComma);
+            [[fallthrough]];
+        default: return fail_peeked(msg::kTrailingCharacters);
+    }
+}
+
+inline Expected<void> Reader::close_object() {
+    switch (peek_token()) {
+        case '}': ++pos_; return {};
+        case kEnd: return fail_peeked(msg::kEofObject);
+        case ',': return fail_peeked(msg::kTrailingComma);
+        default: return fail_peeked(msg::kTrailingCharacters);
+    }
+}
 
 }  // namespace hm::json

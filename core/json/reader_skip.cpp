@@ -1,6 +1,8 @@
 // Reading a value only to drop it: the members of a record that the record
 // does not have. No Value is built, so there is no nesting limit; open
-// brackets are kept on a small stack of their own.
+// brackets are kept on a small stack of their own. Strings are checked for
+// their escapes only (no surrogate pairing, no UTF-8), and inside a skipped
+// value a comma before a closing bracket reads as a missing value.
 #include "core/json/reader.hpp"
 
 #include "core/json/messages.hpp"
@@ -15,26 +17,23 @@ constexpr bool is_digit(int c) noexcept { return c >= '0' && c <= '9'; }
 Expected<void> Reader::skip_string() {
     ++pos_;  // the opening quote
     for (;;) {
-        while (pos_ < text_.size()) {
-            const auto c = static_cast<unsigned char>(text_[pos_]);
-            if (c == '"' || c == '\\' || c < 0x20) break;
-            ++pos_;
-        }
-        if (pos_ == text_.size()) return std::unexpected(error(std::string(msg::kEofString)));
+        pos_ = find_string_stop(text_, pos_);
+        if (pos_ == text_.size()) return fail(msg::kEofString);
         const char c = text_[pos_];
         if (c == '"') {
             ++pos_;
             return {};
         }
-        if (c != '\\') return std::unexpected(error(std::string(msg::kControlCharacter)));
+        // Unlike read_string(), a control character is reported before it is read.
+        if (c != '\\') return fail(msg::kControlCharacter);
         ++pos_;
-        if (pos_ >= text_.size()) return std::unexpected(error(std::string(msg::kEofString)));
+        if (pos_ >= text_.size()) return fail(msg::kEofString);
         switch (text_[pos_++]) {
             case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't': break;
             case 'u':
                 if (auto r = read_hex4(); !r) return std::unexpected(std::move(r.error()));
                 break;
-            default: return std::unexpected(error(std::string(msg::kInvalidEscape)));
+            default: return fail(msg::kInvalidEscape);
         }
     }
 }
@@ -44,15 +43,15 @@ Expected<void> Reader::skip_number() {
     const int lead = peek();
     if (lead != kEnd) ++pos_;
     if (lead == '0') {
-        if (is_digit(peek())) return std::unexpected(peek_error(std::string(msg::kInvalidNumber)));
+        if (is_digit(peek())) return fail_peeked(msg::kInvalidNumber);
     } else if (lead >= '1' && lead <= '9') {
         while (is_digit(peek())) ++pos_;
     } else {
-        return std::unexpected(error(std::string(msg::kInvalidNumber)));
+        return fail(msg::kInvalidNumber);
     }
     if (peek() == '.') {
         ++pos_;
-        if (!is_digit(peek())) return std::unexpected(peek_error(std::string(msg::kInvalidNumber)));
+        if (!is_digit(peek())) return fail_peeked(msg::kInvalidNumber);
         while (is_digit(peek())) ++pos_;
     }
     if (peek() == 'e' || peek() == 'E') {
@@ -60,7 +59,7 @@ Expected<void> Reader::skip_number() {
         if (peek() == '+' || peek() == '-') ++pos_;
         const int first = peek();
         if (first != kEnd) ++pos_;
-        if (!is_digit(first)) return std::unexpected(error(std::string(msg::kInvalidNumber)));
+        if (!is_digit(first)) return fail(msg::kInvalidNumber);
         while (is_digit(peek())) ++pos_;
     }
     return {};
@@ -72,7 +71,7 @@ Expected<void> Reader::skip_value() {
     for (;;) {
         char frame = 0;     // a bracket opened by this value
         switch (peek_token()) {
-            case kEnd: return std::unexpected(peek_error(std::string(msg::kEofValue)));
+            case kEnd: return fail_peeked(msg::kEofValue);
             case 'n':
                 ++pos_;
                 if (auto r = read_literal("ull"); !r) return r;
@@ -97,7 +96,7 @@ Expected<void> Reader::skip_value() {
                 enclosing = 0;
                 frame = text_[pos_++];
                 break;
-            default: return std::unexpected(peek_error(std::string(msg::kExpectedValue)));
+            default: return fail_peeked(msg::kExpectedValue);
         }
 
         bool accept_comma = frame == 0;
@@ -120,15 +119,10 @@ Expected<void> Reader::skip_value() {
                 ++pos_;
                 break;
             }
-            if (c == kEnd) {
-                return std::unexpected(peek_error(std::string(frame == '[' ? msg::kEofList : msg::kEofObject)));
-            }
+            if (c == kEnd) return fail_peeked(frame == '[' ? msg::kEofList : msg::kEofObject);
             if (c != (frame == '[' ? ']' : '}')) {
-                if (accept_comma) {
-                    return std::unexpected(peek_error(
-                        std::string(frame == '[' ? msg::kExpectedListCommaOrEnd : msg::kExpectedObjectCommaOrEnd)));
-                }
-                break;
+                if (!accept_comma) break;
+                return fail_peeked(frame == '[' ? msg::kExpectedListCommaOrEnd : msg::kExpectedObjectCommaOrEnd);
             }
             ++pos_;
             if (open.empty()) return {};
@@ -139,8 +133,8 @@ Expected<void> Reader::skip_value() {
 
         if (frame == '{') {
             const int c = peek_token();
-            if (c == kEnd) return std::unexpected(peek_error(std::string(msg::kEofObject)));
-            if (c != '"') return std::unexpected(peek_error(std::string(msg::kKeyMustBeString)));
+            if (c == kEnd) return fail_peeked(msg::kEofObject);
+            if (c != '"') return fail_peeked(msg::kKeyMustBeString);
             if (auto r = skip_string(); !r) return r;
             if (auto r = read_colon(); !r) return r;
         }

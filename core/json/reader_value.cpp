@@ -1,6 +1,7 @@
 // Reading whole JSON values into Value. Values are built in their final
 // place: strings, elements and members are never moved after being read.
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -17,14 +18,18 @@ namespace {
 class MemberFinder {
 public:
     Value* find(Object& object, std::string_view key) {
-        if (object.size() < kHashFrom) return object.find(key);
+        if (object.size() < kHashFrom) {
+            for (Member& member : object)
+                if (same(member.key, key)) return &member.value;
+            return nullptr;
+        }
         if (slots_.empty()) rebuild(object);
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t i = hash(key) & mask;; i = (i + 1) & mask) {
             const std::uint32_t slot = slots_[i];
             if (slot == 0) return nullptr;
             Member& member = object.begin()[slot - 1];
-            if (member.key == key) return &member.value;
+            if (same(member.key, key)) return &member.value;
         }
     }
 
@@ -37,6 +42,10 @@ public:
 
 private:
     static constexpr std::size_t kHashFrom = 32;
+
+    static bool same(std::string_view a, std::string_view b) noexcept {
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
+    }
 
     static std::size_t hash(std::string_view key) noexcept { return std::hash<std::string_view>{}(key); }
 
@@ -74,41 +83,45 @@ Expected<void> Reader::read_into(Value& slot) {
             return {};
         }
         case '-': case '0': case '1': case '2': case '3': case '4':
-        case '5': case '6': case '7': case '8': case '9': {
-            auto n = read_number();
-            if (!n) return std::unexpected(std::move(n.error()));
-            slot = *n;
-            return {};
-        }
+        case '5': case '6': case '7': case '8': case '9':
+            return read_number(slot);
         case '{': return read_object_into(slot);
         case '[': return read_array_into(slot);
         case 't':
             ++pos_;
-            slot = Value(true);
+            slot.emplace<bool>(true);
             return read_literal("rue");
         case 'f':
             ++pos_;
-            slot = Value(false);
+            slot.emplace<bool>(false);
             return read_literal("alse");
         case 'n':
             ++pos_;
-            slot = Value();
+            slot.emplace<std::nullptr_t>();
             return read_literal("ull");
-        case kEnd: return std::unexpected(peek_error(std::string(msg::kEofValue)));
-        default: return std::unexpected(peek_error(std::string(msg::kExpectedValue)));
+        case kEnd: return fail_peeked(msg::kEofValue);
+        default: return fail_peeked(msg::kExpectedValue);
     }
 }
 
 Expected<void> Reader::read_array_into(Value& slot) {
     if (auto r = open(); !r) return r;
     Array& items = slot.emplace<Array>();
-    items.reserve(4);
+    items.reserve(4);  // short lists are the rule: one allocation, no moves
     bool first = true;
     for (;;) {
         auto more = next_element(first);
         if (!more) return std::unexpected(std::move(more.error()));
         if (!*more) break;
-        if (auto r = read_into(items.emplace_back()); !r) return r;
+        // Strings, the most common elements, are built in place; the rest
+        // is read into a null element.
+        if (peek_token() == '"') {
+            auto text = read_string();
+            if (!text) return std::unexpected(std::move(text.error()));
+            items.emplace_back(*text);
+        } else if (auto r = read_into(items.emplace_back()); !r) {
+            return r;
+        }
     }
     leave();
     return close_array();
@@ -117,7 +130,9 @@ Expected<void> Reader::read_array_into(Value& slot) {
 Expected<void> Reader::read_object_into(Value& slot) {
     if (auto r = open(); !r) return r;
     Object& object = slot.emplace<Object>();
-    object.reserve(8);
+    // Request objects rarely have more than a dozen members: one allocation,
+    // and no member is moved while the object grows.
+    object.reserve(12);
     MemberFinder finder;
     bool first = true;
     for (;;) {

@@ -33,6 +33,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -130,7 +131,11 @@ std::string array_description() {
 template <class T, std::size_t... I>
 std::size_t field_index(std::string_view key, std::index_sequence<I...>) {
     std::size_t index = kNoField;
-    (void)((std::get<I>(Record<T>::fields).name == key ? (index = I, true) : false) || ...);
+    // Equality with a name of known length compiles to a few compares.
+    const auto is = [&](std::string_view name) {
+        return key.size() == name.size() && std::memcmp(key.data(), name.data(), name.size()) == 0;
+    };
+    (void)((is(std::get<I>(Record<T>::fields).name) ? (index = I, true) : false) || ...);
     return index;
 }
 
@@ -141,18 +146,13 @@ std::string_view field_name(std::size_t index, std::index_sequence<I...>) {
     return name;
 }
 
-// Reads field I from the reader (text) or from a Value (value route).
+// Reads field I from the reader (text) or from a Value (value route) into
+// the record, in place.
 template <class T, std::size_t I, class Source>
 Expected<void> read_field(Source& source, T& record) {
-    const auto& field = std::get<I>(Record<T>::fields);
-    using F = std::remove_cvref_t<decltype(field)>;
-    auto value = [&] {
-        if constexpr (std::is_same_v<Source, Reader>) return F::KindType::read(source);
-        else return F::KindType::take(source);
-    }();
-    if (!value) return std::unexpected(std::move(value.error()));
-    record.*F::member = std::move(*value);
-    return {};
+    using F = std::remove_cvref_t<decltype(std::get<I>(Record<T>::fields))>;
+    if constexpr (std::is_same_v<Source, Reader>) return read_into<typename F::KindType>(source, record.*F::member);
+    else return take_into<typename F::KindType>(source, record.*F::member);
 }
 
 template <class T, class Source, std::size_t... I>
@@ -202,10 +202,9 @@ std::optional<std::string> fill_absent_elements(T& record, std::size_t count, st
 }
 
 template <class T>
-Expected<T> read_object(Reader& reader) {
+Expected<void> read_object(Reader& reader, T& record) {
     static_assert(kFieldCount<T> <= 64, "a record has at most 64 fields");
-    if (auto r = reader.open(); !r) return std::unexpected(std::move(r.error()));
-    T record{};
+    if (auto r = reader.open(); !r) return r;
     std::uint64_t seen = 0;
     bool first = true;
     for (;;) {
@@ -216,8 +215,8 @@ Expected<T> read_object(Reader& reader) {
         if (!key) return std::unexpected(std::move(key.error()));
         const std::size_t index = field_index<T>(*key, Indices<T>{});
         if (index == kNoField) {
-            if (auto r = reader.read_colon(); !r) return std::unexpected(std::move(r.error()));
-            if (auto r = reader.skip_value(); !r) return std::unexpected(std::move(r.error()));
+            if (auto r = reader.read_colon(); !r) return r;
+            if (auto r = reader.skip_value(); !r) return r;
             continue;
         }
         if ((seen >> index & 1) != 0) {
@@ -226,21 +225,19 @@ Expected<T> read_object(Reader& reader) {
             return std::unexpected(reader.error(msg::duplicate_field(field_name<T>(index, Indices<T>{}))));
         }
         seen |= std::uint64_t{1} << index;
-        if (auto r = reader.read_colon(); !r) return std::unexpected(std::move(r.error()));
-        if (auto r = read_field_at(reader, record, index, Indices<T>{}); !r) return std::unexpected(std::move(r.error()));
+        if (auto r = reader.read_colon(); !r) return r;
+        if (auto r = read_field_at(reader, record, index, Indices<T>{}); !r) return r;
     }
     reader.leave();
     auto failure = fill_absent_members(record, seen, Indices<T>{});
     auto closed = reader.close_object();
     if (failure) return std::unexpected(reader.error(std::move(*failure)));
-    if (!closed) return std::unexpected(std::move(closed.error()));
-    return record;
+    return closed;
 }
 
 template <class T>
-Expected<T> read_array(Reader& reader) {
-    if (auto r = reader.open(); !r) return std::unexpected(std::move(r.error()));
-    T record{};
+Expected<void> read_array(Reader& reader, T& record) {
+    if (auto r = reader.open(); !r) return r;
     std::size_t count = 0;
     bool first = true;
     std::optional<Error> error;
@@ -266,42 +263,37 @@ Expected<T> read_array(Reader& reader) {
     auto failure = fill_absent_elements(record, count, Indices<T>{});
     auto closed = reader.close_array();
     if (failure) return std::unexpected(reader.error(std::move(*failure)));
-    if (!closed) return std::unexpected(std::move(closed.error()));
-    return record;
+    return closed;
 }
 
 template <class T>
-Expected<T> read_record(Reader& reader) {
+Expected<void> read_record(Reader& reader, T& record) {
     switch (reader.peek_token()) {
-        case '{': return read_object<T>(reader);
-        case '[': return read_array<T>(reader);
+        case '{': return read_object(reader, record);
+        case '[': return read_array(reader, record);
         default: return std::unexpected(reader.invalid_type(description<T>()));
     }
 }
 
 template <class T>
-Expected<T> take_object(Object& object) {
-    T record{};
+Expected<void> take_object(Object& object, T& record) {
     std::uint64_t seen = 0;
     for (Member& member : object) {
         const std::size_t index = field_index<T>(member.key, Indices<T>{});
         if (index == kNoField) continue;
         if ((seen >> index & 1) != 0) return std::unexpected(Error{msg::duplicate_field(member.key)});
         seen |= std::uint64_t{1} << index;
-        if (auto r = read_field_at(member.value, record, index, Indices<T>{}); !r) {
-            return std::unexpected(std::move(r.error()));
-        }
+        if (auto r = read_field_at(member.value, record, index, Indices<T>{}); !r) return r;
     }
     if (auto failure = fill_absent_members(record, seen, Indices<T>{})) return std::unexpected(Error{std::move(*failure)});
-    return record;
+    return {};
 }
 
 template <class T>
-Expected<T> take_array(Array& items) {
-    T record{};
+Expected<void> take_array(Array& items, T& record) {
     const std::size_t count = std::min(items.size(), kFieldCount<T>);
     for (std::size_t i = 0; i < count; ++i) {
-        if (auto r = read_field_at(items[i], record, i, Indices<T>{}); !r) return std::unexpected(std::move(r.error()));
+        if (auto r = read_field_at(items[i], record, i, Indices<T>{}); !r) return r;
     }
     if (auto failure = fill_absent_elements(record, count, Indices<T>{})) {
         return std::unexpected(Error{std::move(*failure)});
@@ -309,13 +301,13 @@ Expected<T> take_array(Array& items) {
     if (items.size() > kFieldCount<T>) {
         return std::unexpected(Error{msg::invalid_length(items.size(), "fewer elements in array")});
     }
-    return record;
+    return {};
 }
 
 template <class T>
-Expected<T> take_record(Value& value) {
-    if (value.is_object()) return take_object<T>(value.as_object());
-    if (value.is_array()) return take_array<T>(value.as_array());
+Expected<void> take_record(Value& value, T& record) {
+    if (value.is_object()) return take_object(value.as_object(), record);
+    if (value.is_array()) return take_array(value.as_array(), record);
     return std::unexpected(Error{msg::invalid_type(msg::describe(value), description<T>())});
 }
 
@@ -323,31 +315,37 @@ Expected<T> take_record(Value& value) {
 
 // A record is a field kind of its own, so records nest and form lists.
 template <RecordType T>
-struct Kind<T> {
-    static Expected<T> read(Reader& reader) { return detail::read_record<T>(reader); }
-    static Expected<T> take(Value& value) { return detail::take_record<T>(value); }
+struct Kind<T> : ReturningForms<Kind<T>, T> {
+    using ReturningForms<Kind<T>, T>::read;
+    using ReturningForms<Kind<T>, T>::take;
+    static Expected<void> read(Reader& reader, T& out) { return detail::read_record(reader, out); }
+    static Expected<void> take(Value& value, T& out) { return detail::take_record(value, out); }
 };
 
 // Reads one T at the reader (any kind: a record, std::vector<Record>, ...).
 template <class T>
 Expected<T> read(Reader& reader) {
-    return Kind<T>::read(reader);
+    Expected<T> result(std::in_place);
+    if (auto r = detail::read_into<Kind<T>>(reader, *result); !r) return std::unexpected(std::move(r.error()));
+    return result;
 }
 
 // Text route: the whole text is one T, with only white space around it.
 template <class T>
 Expected<T> from_text(std::string_view text) {
     Reader reader(text);
-    auto result = Kind<T>::read(reader);
-    if (!result) return result;
-    if (auto end = reader.finish(); !end) return std::unexpected(std::move(end.error()));
+    Expected<T> result(std::in_place);
+    if (auto r = detail::read_into<Kind<T>>(reader, *result); !r) return std::unexpected(std::move(r.error()));
+    if (auto r = reader.finish(); !r) return std::unexpected(std::move(r.error()));
     return result;
 }
 
 // Value route: errors carry no position. Strings are moved out of `value`.
 template <class T>
 Expected<T> from_value(Value value) {
-    return Kind<T>::take(value);
+    Expected<T> result(std::in_place);
+    if (auto r = detail::take_into<Kind<T>>(value, *result); !r) return std::unexpected(std::move(r.error()));
+    return result;
 }
 
 }  // namespace hm::json

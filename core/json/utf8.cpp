@@ -1,5 +1,8 @@
 #include "core/json/utf8.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace hm::json {
 
 void append_utf8(unsigned cp, std::string& out) {
@@ -24,6 +27,14 @@ bool is_valid_utf8(std::string_view text) noexcept {
     const auto* end = p + text.size();
     const auto continuation = [](unsigned char b) { return (b & 0xC0) == 0x80; };
     while (p < end) {
+        // Runs of ASCII 8 bytes at a time.
+        while (end - p >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p, 8);
+            if ((w & 0x8080808080808080ULL) != 0) break;
+            p += 8;
+        }
+        if (p == end) break;
         const unsigned char b = *p;
         if (b < 0x80) {
             ++p;

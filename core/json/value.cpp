@@ -9,6 +9,12 @@ Object::Object(std::initializer_list<Member> members) {
     for (const Member& m : members) set(m.key, m.value);
 }
 
+Object::Object(const Object& other) = default;
+Object::Object(Object&& other) noexcept = default;
+Object& Object::operator=(const Object& other) = default;
+Object& Object::operator=(Object&& other) noexcept = default;
+Object::~Object() = default;
+
 const Value* Object::find(std::string_view key) const noexcept {
     for (const Member& m : members_)
         if (m.key == key) return &m.value;
@@ -32,12 +38,6 @@ Value& Object::set(std::string key, Value value) {
 Value& Object::append_unique(std::string key, Value value) {
     members_.push_back(Member{std::move(key), std::move(value)});
     return members_.back().value;
-}
-
-Member& Object::emplace_unique(std::string_view key) {
-    Member& member = members_.emplace_back();
-    member.key.assign(key);
-    return member;
 }
 
 bool Object::erase(std::string_view key) {

@@ -26,10 +26,16 @@ using Array = std::vector<Value>;
 class Object {
 public:
     Object() = default;
+    // Out of line, where Member is complete (clang instantiates eagerly).
+    Object(const Object& other);
+    Object(Object&& other) noexcept;
+    Object& operator=(const Object& other);
+    Object& operator=(Object&& other) noexcept;
+    ~Object();
     Object(std::initializer_list<Member> members);
 
-    [[nodiscard]] std::size_t size() const noexcept { return members_.size(); }
-    [[nodiscard]] bool empty() const noexcept { return members_.empty(); }
+    [[nodiscard]] std::size_t size() const noexcept;
+    [[nodiscard]] bool empty() const noexcept;
 
     // Null when the key is absent.
     [[nodiscard]] const Value* find(std::string_view key) const noexcept;
@@ -42,7 +48,7 @@ public:
     bool erase(std::string_view key);
     // Removes the key keeping the order of the others. Returns false when absent.
     bool erase_ordered(std::string_view key);
-    void reserve(std::size_t n) { members_.reserve(n); }
+    void reserve(std::size_t n);
     // Appends without looking for an existing key; the caller guarantees uniqueness.
     Value& append_unique(std::string key, Value value);
     // Appends a member with a null value, likewise without looking, so that
@@ -81,7 +87,7 @@ public:
     Value(unsigned long long n) noexcept : data_(static_cast<std::uint64_t>(n)) {}
     Value(double d) noexcept : data_(d) {}
     Value(std::string s) noexcept : data_(std::move(s)) {}
-    Value(std::string_view s) : data_(std::string(s)) {}
+    Value(std::string_view s) : data_(std::in_place_type<std::string>, s) {}
     Value(const char* s) : data_(std::string(s)) {}
     Value(Array a) noexcept : data_(std::move(a)) {}
     Value(Object o) noexcept : data_(std::move(o)) {}
@@ -133,5 +139,14 @@ struct Member {
     Value value;
     friend bool operator==(const Member&, const Member&) = default;
 };
+
+// Defined once Member is complete (clang instantiates vector members eagerly).
+inline std::size_t Object::size() const noexcept { return members_.size(); }
+inline bool Object::empty() const noexcept { return members_.empty(); }
+inline void Object::reserve(std::size_t n) { members_.reserve(n); }
+
+inline Member& Object::emplace_unique(std::string_view key) {
+    return members_.emplace_back(std::string(key));
+}
 
 }  // namespace hm::json

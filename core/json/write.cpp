@@ -5,10 +5,13 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/json/scan.hpp"
+
 namespace hm::json {
 namespace {
 
-// 0: written as is; otherwise the letter after the backslash ('u' for \u00xx).
+// The letter after the backslash ('u' for \u00xx) of each byte that
+// find_string_stop() stops at.
 constexpr std::array<char, 256> kEscapes = [] {
     std::array<char, 256> table{};
     for (int c = 0; c < 0x20; ++c) table[c] = 'u';
@@ -75,25 +78,31 @@ std::string to_string(const Value& value) {
 }
 
 void write_string(std::string_view text, std::string& out) {
-    out.reserve(out.size() + text.size() + 2);
+    std::size_t stop = find_string_stop(text, 0);
+    if (stop == text.size()) {
+        // Nothing to escape, the common case.
+        out += '"';
+        out.append(text);
+        out += '"';
+        return;
+    }
     out += '"';
     std::size_t run = 0;  // start of the bytes not yet written
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char escape = kEscapes[static_cast<unsigned char>(text[i])];
-        if (escape == 0) continue;
-        out.append(text, run, i - run);
-        run = i + 1;
+    for (; stop < text.size(); stop = find_string_stop(text, run)) {
+        out.append(text.data() + run, stop - run);
+        const auto c = static_cast<unsigned char>(text[stop]);
+        const char escape = kEscapes[c];
         if (escape == 'u') {
             static constexpr char kHex[] = "0123456789abcdef";
-            const auto c = static_cast<unsigned char>(text[i]);
             const char code[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
             out.append(code, sizeof code);
         } else {
             const char code[] = {'\\', escape};
             out.append(code, sizeof code);
         }
+        run = stop + 1;
     }
-    out.append(text, run, text.size() - run);
+    out.append(text.data() + run, text.size() - run);
     out += '"';
 }
 

@@ -297,6 +297,26 @@ TEST(SchemaConformance, SchemaActionsJoinTheCollection) {
     EXPECT_FALSE(omitted->is_in(preview, read));
 }
 
+TEST(SchemaConformance, ReferencesToActionsNameDeclaredActions) {
+    // An attribute may refer to the actions of a namespace that declares some.
+    const cedar::Schema schema = schema_of(R"({"N": {"entityTypes": {"E": {"shape": {"type": "Record", "attributes": {
+        "act": {"type": "Entity", "name": "Action"}}}}}, "actions": {"read": {}}}})");
+    const Case cases[] = {
+        {"declared action", R"({"uid": {"type": "N::E", "id": "e"}, "attrs": {"act": {"__entity": {"type": "N::Action", "id": "read"}}}})",
+         true},
+        {"undeclared action", R"({"uid": {"type": "N::E", "id": "e"}, "attrs": {"act": {"__entity": {"type": "N::Action", "id": "edit"}}}})",
+         false},
+        {"action of another namespace",
+         R"({"uid": {"type": "N::E", "id": "e"}, "attrs": {"act": {"__entity": {"type": "Action", "id": "read"}}}})", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(cedar::conforms(entity_of(c.entity), schema), c.conforms) << c.label;
+
+    auto without_actions = cedar::schema_from_json_text(
+        R"({"N": {"entityTypes": {"E": {"shape": {"type": "Record", "attributes": {"act": {"type": "Entity", "name": "Action"}}}}}, "actions": {}}})");
+    ASSERT_FALSE(without_actions.has_value());
+    EXPECT_NE(without_actions.error().find("undeclared entity type `Action`"), std::string::npos) << without_actions.error();
+}
+
 TEST(SchemaConformance, EmptySchemaAdmitsNoEntity) {
     const cedar::Schema empty;
     EXPECT_TRUE(cedar::create_conforming_entities({}, empty).has_value());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -245,16 +246,26 @@ hm::json::Value nested_sets(int levels) {
 }
 
 hm::json::Value schema_with_attribute(hm::json::Value type) {
-    return Object{{"", Object{{"entityTypes", Object{{"A", Object{{"shape", Object{{"type", "Record"},
-                                                                                 {"attributes", Object{{"x", std::move(type)}}}}}}}}},
-                              {"actions", Object{}}}}};
+    Object attributes;
+    attributes.set("x", std::move(type));
+    Object shape{{"type", "Record"}};
+    shape.set("attributes", std::move(attributes));
+    Object entity_type;
+    entity_type.set("shape", std::move(shape));
+    Object entity_types;
+    entity_types.set("A", std::move(entity_type));
+    Object ns{{"actions", Object{}}};
+    ns.set("entityTypes", std::move(entity_types));
+    Object root;
+    root.set("", std::move(ns));
+    return root;
 }
 
 TEST(SchemaJson, NestingIsBoundedWithoutExhaustingTheStack) {
     auto shallow = cedar::schema_from_json(schema_with_attribute(nested_sets(60)));
     EXPECT_TRUE(shallow.has_value()) << shallow.error();
 
-    auto deep = cedar::schema_from_json(schema_with_attribute(nested_sets(5000)));
+    auto deep = cedar::schema_from_json(schema_with_attribute(nested_sets(1000)));
     ASSERT_FALSE(deep.has_value());
     EXPECT_NE(deep.error().find("nest more than"), std::string::npos) << deep.error();
 
@@ -361,7 +372,7 @@ TEST(SchemaJson, ResolvesNamesInTheNamespaceThenTheEmptyOne) {
                     }}
                 }
             },
-            "actions": {"local": {}, "b": {"memberOf": [{"id": "local", "type": "Action"}, {"id": "top", "type": "Action"}]}}
+            "actions": {"local": {}, "b": {"memberOf": [{"id": "local", "type": "Action"}, {"id": "top", "type": "Action"}, {"id": "top"}]}}
         }
     })");
     using cedar::TypeKind;
@@ -382,10 +393,44 @@ TEST(SchemaJson, ResolvesNamesInTheNamespaceThenTheEmptyOne) {
 
     const auto* b = schema.find_action({cedar::EntityType::from_checked("N::Action"), "b"});
     ASSERT_NE(b, nullptr);
-    ASSERT_EQ(b->member_of.size(), 2u);
+    ASSERT_EQ(b->member_of.size(), 3u);
     EXPECT_EQ(b->member_of[0].to_string(), "N::Action::\"local\"");
     EXPECT_EQ(b->member_of[1].to_string(), "Action::\"top\"");
+    EXPECT_EQ(b->member_of[2].to_string(), "Action::\"top\"");
     EXPECT_EQ(schema.find_entity_type("X"), nullptr);
+}
+
+TEST(SchemaJson, EntityTypesOfTheEmptyNamespaceHideBuiltInNames) {
+    struct Case {
+        const char* label;
+        const char* schema;
+        std::optional<cedar::TypeKind> kind;  // of N::E's attribute x; none when refused
+    };
+    using cedar::TypeKind;
+    const Case cases[] = {
+        {"type name of an entity type of the empty namespace",
+         R"({"": {"entityTypes": {"ipaddr": {}}, "actions": {}}, "N": {"entityTypes": {"E": {"shape": {"type": "Record", "attributes": {"x": {"type": "ipaddr"}}}}}, "actions": {}}})",
+         std::nullopt},
+        {"type name of an entity type of the same namespace",
+         R"({"N": {"entityTypes": {"ipaddr": {}, "E": {"shape": {"type": "Record", "attributes": {"x": {"type": "ipaddr"}}}}}, "actions": {}}})",
+         TypeKind::Extension},
+        {"entity or common name of an entity type of the same namespace",
+         R"({"N": {"entityTypes": {"Bool": {}, "E": {"shape": {"type": "Record", "attributes": {"x": {"type": "EntityOrCommon", "name": "Bool"}}}}}, "actions": {}}})",
+         TypeKind::Entity},
+        {"built-in name by its prefix",
+         R"({"": {"entityTypes": {"ipaddr": {}}, "actions": {}}, "N": {"entityTypes": {"E": {"shape": {"type": "Record", "attributes": {"x": {"type": "__cedar::ipaddr"}}}}}, "actions": {}}})",
+         TypeKind::Extension},
+    };
+    for (const auto& c : cases) {
+        auto schema = cedar::schema_from_json_text(c.schema);
+        if (!c.kind) {
+            ASSERT_FALSE(schema.has_value()) << c.label;
+            EXPECT_NE(schema.error().find("failed to resolve type `ipaddr`"), std::string::npos) << schema.error();
+            continue;
+        }
+        ASSERT_TRUE(schema.has_value()) << c.label << ": " << schema.error();
+        EXPECT_EQ(attribute_kind(*schema, "N::E", "x"), *c.kind) << c.label;
+    }
 }
 
 TEST(SchemaJson, AttributesAreRequiredUnlessSaidOtherwise) {

@@ -41,6 +41,21 @@ TEST(Parse, ReadsValues) {
     for (const TextCase& c : cases) EXPECT_EQ(outcome(c.text), c.expected) << c.text;
 }
 
+TEST(Parse, LongStringsWithEscapes) {
+    // Escaped text is unescaped into a buffer that grows as it goes.
+    for (const int repeats : {1, 7, 100, 3000}) {
+        std::string text = "\"", expected;
+        for (int i = 0; i < repeats; ++i) {
+            text += R"(ab\"\\\u00e9\ud83d\ude00\n)";
+            expected += "ab\"\\\xC3\xA9\xF0\x9F\x98\x80\n";
+        }
+        text += '"';
+        auto value = parse(text);
+        ASSERT_TRUE(value && value->is_string()) << repeats;
+        EXPECT_EQ(value->as_string(), expected) << repeats;
+    }
+}
+
 TEST(Parse, NumberKindsAtTheIntegerBoundaries) {
     constexpr auto u64_max = std::numeric_limits<std::uint64_t>::max();
     constexpr auto i64_min = std::numeric_limits<std::int64_t>::min();

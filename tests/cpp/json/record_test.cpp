@@ -262,8 +262,42 @@ struct Keyed {
     std::string id;
 };
 
+enum class Level { low, high };
+
+struct Leveled {
+    Level level = Level::low;
+    std::vector<Level> history;
+    std::optional<Level> next;
+};
+
 }  // namespace
 }  // namespace hm::json::testing
+
+// A kind that returns its value rather than filling one in place.
+template <>
+struct hm::json::Kind<hm::json::testing::Level> {
+    using Level = testing::Level;
+    static Expected<Level> read(Reader& reader) {
+        if (reader.peek_token() != '"') return std::unexpected(reader.invalid_type("a level"));
+        auto name = reader.read_string();
+        if (!name) return std::unexpected(std::move(name.error()));
+        if (*name == "low" || *name == "high") return *name == "low" ? Level::low : Level::high;
+        return std::unexpected(reader.error("unknown level"));
+    }
+    static Expected<Level> take(Value& value) {
+        if (value.is_string() && value.as_string() == "high") return Level::high;
+        if (value.is_string() && value.as_string() == "low") return Level::low;
+        return std::unexpected(Error{"unknown level"});
+    }
+};
+
+template <>
+struct hm::json::Record<hm::json::testing::Leveled> {
+    using T = testing::Leveled;
+    static constexpr std::string_view name = "Leveled";
+    static constexpr auto fields = std::tuple{
+        required<&T::level>("level"), defaulted<&T::history>("history"), defaulted<&T::next>("next")};
+};
 
 template <>
 struct hm::json::Record<hm::json::testing::Keyed> {
@@ -279,6 +313,24 @@ TEST(Record, FailingDefaultEndsTheRead) {
     EXPECT_EQ(from_text<Keyed>("{}").error().to_string(), "no random source at line 1 column 2");
     EXPECT_EQ(from_value<Keyed>(Value(Array{})).error().to_string(), "no random source");
     EXPECT_EQ(from_text<Keyed>(R"({"id":"x"})")->id, "x");
+}
+
+TEST(Record, KindsThatReturnTheirValueComposeToo) {
+    const char* text = R"({"level":"high","history":["low","high"],"next":"low"})";
+    for (auto read : {+[](const char* t) { return from_text<Leveled>(t); },
+                      +[](const char* t) { return from_value<Leveled>(*parse(t)); }}) {
+        auto leveled = read(text);
+        ASSERT_TRUE(leveled.has_value());
+        EXPECT_EQ(leveled->level, Level::high);
+        EXPECT_EQ(leveled->history, (std::vector<Level>{Level::low, Level::high}));
+        EXPECT_EQ(leveled->next, Level::low);
+    }
+    EXPECT_EQ(from_text<Leveled>(R"({"level":"mid"})").error().to_string(), "unknown level at line 1 column 14");
+    EXPECT_EQ(from_text<Leveled>(R"({"level":1})").error().to_string(),
+              "invalid type: integer `1`, expected a level at line 1 column 10");
+    // Built-in kinds offer the returning form as well.
+    Reader reader(R"("x")");
+    EXPECT_EQ(Kind<std::string>::read(reader).value(), "x");
 }
 
 TEST(Record, ListOfRecordsFromText) {

@@ -1,0 +1,99 @@
+#include "core/authz/approvals.hpp"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "core/authz/identifiers.hpp"
+
+namespace hm::authz {
+namespace {
+
+struct DigestContextFree {
+    void operator()(EVP_MD_CTX* context) const noexcept { EVP_MD_CTX_free(context); }
+};
+using DigestContext = std::unique_ptr<EVP_MD_CTX, DigestContextFree>;
+
+bool add_framed(EVP_MD_CTX* context, std::optional<std::string_view> text) {
+    const std::string_view bytes = text.value_or(std::string_view{});
+    std::array<unsigned char, 8> length{};
+    auto size = static_cast<std::uint64_t>(bytes.size());
+    for (unsigned char& b : length) {
+        b = static_cast<unsigned char>(size & 0xFF);
+        size >>= 8;
+    }
+    if (EVP_DigestUpdate(context, length.data(), length.size()) != 1) return false;
+    return bytes.empty() || EVP_DigestUpdate(context, bytes.data(), bytes.size()) == 1;
+}
+
+AuthzError digest_failure() { return AuthzError(ErrorKind::Internal, "SHA-256 digest unavailable"); }
+
+}  // namespace
+
+Result<std::string> fingerprint_sha256(std::string_view principal, std::string_view action, std::string_view resource,
+                                       std::optional<std::string_view> intent_text,
+                                       std::optional<std::string_view> tenant_text) {
+    const DigestContext context(EVP_MD_CTX_new());
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
+        return std::unexpected(digest_failure());
+    for (const std::optional<std::string_view> text :
+         {std::optional(principal), std::optional(action), std::optional(resource), intent_text, tenant_text}) {
+        if (!add_framed(context.get(), text)) return std::unexpected(digest_failure());
+    }
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1 || length != 32)
+        return std::unexpected(digest_failure());
+
+    constexpr std::string_view kHex = "0123456789abcdef";
+    std::string out;
+    out.reserve(64);
+    for (unsigned int i = 0; i < length; ++i) {
+        out.push_back(kHex[digest[i] >> 4]);
+        out.push_back(kHex[digest[i] & 0x0F]);
+    }
+    return out;
+}
+
+Result<std::string> create_approval_request(ApprovalRequests& requests, ApprovalDraft draft) {
+    auto uuid = default_request_id();
+    if (!uuid) return std::unexpected(std::move(uuid.error()));
+    ApprovalRequest record;
+    record.id = "appr_" + *uuid;
+    record.principal = std::string(draft.principal);
+    record.action = std::string(draft.action);
+    record.resource = std::string(draft.resource);
+    record.intent = std::move(draft.intent);
+    record.reason = std::string(draft.reason);
+    record.fingerprint = std::string(draft.fingerprint);
+    record.requested_by = record.principal;
+    record.execution_id = draft.execution_id;
+    record.session_id = draft.session_id;
+    record.created_at = Instant::now();
+    std::string id = record.id;
+    requests.write([&](auto& map) { map.insert_or_assign(id, std::move(record)); });
+    return id;
+}
+
+bool consume_approval(ApprovalRequests& requests, std::string_view token, std::string_view fingerprint) {
+    // One write lock from the lookup to the update: an approval is spent once.
+    return requests.write([&](auto& map) {
+        const auto it = map.find(std::string(token));
+        if (it == map.end()) return false;
+        ApprovalRequest& approval = it->second;
+        if (approval.status != ApprovalStatus::Approved || approval.consumed || approval.fingerprint != fingerprint)
+            return false;
+        approval.consumed = true;
+        return true;
+    });
+}
+
+void drop_approval_reasons(std::vector<std::string>& errors) {
+    std::erase_if(errors,
+                  [](const std::string& error) { return error.find("requires human approval") != std::string::npos; });
+}
+
+}  // namespace hm::authz

@@ -1,0 +1,106 @@
+#include "core/authz/context_enrichment.hpp"
+
+#include "core/authz/metrics.hpp"
+#include "core/authz/principal.hpp"
+#include "core/json/datetime.hpp"
+#include "core/models/json_forms.hpp"
+
+namespace hm::authz {
+namespace {
+
+std::string_view enforcement_point_text(EnforcementPoint point) noexcept {
+    return point == EnforcementPoint::Gateway ? "gateway" : "secrets_broker";
+}
+
+// The verified identity behind the request, when a server side attached one.
+std::optional<json::Object> identity_claims_context(const std::optional<CallerClaims>& claims) {
+    if (!claims || !claims->subject || !claims->subject->issuer) return std::nullopt;
+    json::Object out;
+    out.reserve(3);
+    out.append_unique("iss", *claims->subject->issuer);
+    out.append_unique("sub", claims->subject->subject);
+    out.append_unique("entitlements", string_array(claims->entitlements));
+    return out;
+}
+
+struct Authority {
+    std::string authority_class;
+    bool greenfield = false;
+    bool is_agent = false;
+};
+
+// Every tenant runs brownfield, so only the agent record's own flag can
+// select greenfield.
+Authority authority_of(const AuthorizationRequest& request, const AgentOutcome& outcome) {
+    Authority out{std::string(kDefaultAuthorityClass)};
+    out.is_agent = parse_agent_principal(request.principal).has_value();
+    if (!out.is_agent) return out;
+    if (const Agent* agent = resolved_agent(outcome)) {
+        if (agent->authority_class) out.authority_class = *agent->authority_class;
+        out.greenfield = agent->greenfield_intent_enforcement.value_or(false);
+    }
+    return out;
+}
+
+json::Object execution_facts(const std::optional<IntentDeclaration>& intent) {
+    json::Object out;
+    out.reserve(3);
+    out.append_unique("intent_objective", intent ? intent->objective : std::string());
+    out.append_unique("intent_provenance", intent ? "declared" : "absent");
+    out.append_unique("intent_declared", intent.has_value());
+    return out;
+}
+
+}  // namespace
+
+void strip_reserved_keys(json::Object& context) {
+    for (const std::string_view key : kReservedContextKeys) {
+        if (context.erase(key)) metrics::increment_counter("hm_vesk_caller_context_key_stripped_total", {"key", key});
+    }
+}
+
+json::Object default_anomaly_attributes() {
+    json::Object out;
+    out.reserve(4);
+    out.append_unique("anomaly_score", 0);
+    out.append_unique("quarantined", false);
+    out.append_unique("last_anomaly_at", to_rfc3339_offset(Instant{}));
+    out.append_unique("anomaly_override", false);
+    return out;
+}
+
+json::Value enrich_context(EnrichmentInput input) {
+    const AuthorizationRequest& request = input.request;
+    if (!request.context.is_object()) return request.context;
+    json::Value enriched = request.context;
+    json::Object& context = enriched.as_object();
+
+    strip_reserved_keys(context);
+    if (request.enforced_at) context.set("enforcement_point", enforcement_point_text(*request.enforced_at));
+    if (auto subject = identity_claims_context(request.caller_claims)) context.set("subject", std::move(*subject));
+    context.set("execution_id", input.execution_id);
+    if (request.parent_execution_id) {
+        context.set("parent_execution_id", *request.parent_execution_id);
+        context.set("execution_depth", request.parent_execution_id->empty() ? 0 : 1);
+    }
+    if (request.session_id) context.set("session_id", *request.session_id);
+
+    const Authority authority = authority_of(request, input.agent);
+    const std::string_view mode = authority.greenfield ? "greenfield" : "brownfield";
+    if (authority.is_agent) context.set("authority_class", authority.authority_class);
+    context.set("intent_enforcement_mode", mode);
+
+    json::Object agent = default_anomaly_attributes();
+    agent.append_unique("authority_class", authority.authority_class);
+    agent.append_unique("intent_enforcement_mode", mode);
+    context.set("agent", std::move(agent));
+    context.set("execution", execution_facts(request.intent));
+
+    for (json::Member& member : input.goal) context.set(std::move(member.key), std::move(member.value));
+    if (request.intent) context.set("intent_category", request.intent->category.text());
+    if (input.intent_validation) context.set("intent_aligned", input.intent_validation->action_aligned);
+    context.set("context_enriched_by", "hm-vesk");
+    return enriched;
+}
+
+}  // namespace hm::authz
