@@ -2,6 +2,7 @@
 
 #include "core/authz/approval_step.hpp"
 #include "core/authz/context_enrichment.hpp"
+#include "core/authz/decision_events.hpp"
 #include "core/authz/deny_response.hpp"
 #include "core/authz/identifiers.hpp"
 #include "core/authz/policy_evaluation.hpp"
@@ -88,6 +89,9 @@ Result<AuthorizationResponse> AuthzService::authorize(const AuthorizationRequest
     response.details = policy_step_details({request, context, *evaluation, merged});
     response.intent_validation = intent_validation;
     response.execution_id = std::move(*execution_id);
+    emit_final_decision_event(*this, request,
+                              {*response.execution_id, response.decision, response.reason, *evaluation, context,
+                               intent_validation});
     return response;
 }
 

@@ -17,6 +17,8 @@
 #include "core/models/policy.hpp"
 #include "core/policy/cedar_engine.hpp"
 #include "core/storage/storage.hpp"
+#include "lineage/lineage_publisher.hpp"
+#include "lineage/log_publisher.hpp"
 
 namespace hm::authz {
 
@@ -29,6 +31,8 @@ struct AuthzService {
     // Goals once fetched, for the goal facts of the context.
     std::shared_ptr<GoalCache> goals = std::make_shared<GoalCache>();
     storage::Storage storage;
+    // Where the road's lineage events go: the in-process log publisher.
+    std::shared_ptr<lineage::LineagePublisher> publisher = std::make_shared<lineage::LogPublisher>();
     // Pending and decided human approvals, by approval id.
     std::shared_ptr<ApprovalRequests> approval_requests = std::make_shared<ApprovalRequests>();
     std::chrono::steady_clock::time_point started_at;
