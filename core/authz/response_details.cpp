@@ -1,5 +1,6 @@
 #include "core/authz/response_details.hpp"
 
+#include "core/authz/enforcement_json.hpp"
 #include "core/models/json_forms.hpp"
 
 namespace hm::authz {
@@ -29,6 +30,14 @@ json::Object policy_step_details(const DetailsInput& input) {
     details.append_unique("policy_results", std::move(results));
     details.append_unique("intent", intent_summary(input.request.intent));
     if (input.obligations) details.append_unique("obligations", input.obligations->to_json());
+    const EnforcementOutcome& enforcement = input.enforcement;
+    if (enforcement.hard && enforcement.hard->quarantine)
+        details.append_unique("quarantine", quarantine_json(*enforcement.hard->quarantine));
+    if (input.approval_request_id) {
+        details.append_unique("escalation_required", true);
+        details.append_unique("approval_request_id", *input.approval_request_id);
+    }
+    if (enforcement.shows_enforcement()) details.append_unique("enforcement", enforcement_json(enforcement));
     return details;
 }
 

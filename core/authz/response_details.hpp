@@ -2,8 +2,10 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "core/authz/enforcement_outcome.hpp"
 #include "core/authz/policy_evaluation.hpp"
 #include "core/json/value.hpp"
 #include "core/models/authorization.hpp"
@@ -16,10 +18,13 @@ struct DetailsInput {
     const json::Value& context;  // as enriched
     const PolicyEvaluation& evaluation;
     const std::optional<policy::Obligations>& obligations;  // merged, for an Allow
+    const EnforcementOutcome& enforcement;
+    const std::optional<std::string>& approval_request_id;  // recorded by a gate
 };
 
 // principal, action, resource, context, evaluation_time_ms, policies_evaluated,
-// policy_results, intent, and obligations when there are merged ones.
+// policy_results, intent, then when there is something to say: obligations,
+// quarantine, escalation_required with approval_request_id, enforcement.
 [[nodiscard]] json::Object policy_step_details(const DetailsInput& input);
 
 // {"objective", "category", "risk_level", "has_justification", "human_approved"}, or null.

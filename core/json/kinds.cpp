@@ -20,14 +20,6 @@ std::optional<std::string> u32_refusal(const Value& number) {
 
 }  // namespace
 
-Expected<void> Kind<std::string>::read(Reader& reader, std::string& out) {
-    if (reader.peek_token() != '"') return std::unexpected(reader.invalid_type("a string"));
-    auto text = reader.read_string();
-    if (!text) return std::unexpected(std::move(text.error()));
-    out.assign(*text);
-    return {};
-}
-
 Expected<void> Kind<std::string>::take(Value& value, std::string& out) {
     if (!value.is_string()) return wrong_type(value, "a string");
     out = std::move(value.as_string());

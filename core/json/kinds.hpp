@@ -84,7 +84,13 @@ template <>
 struct Kind<std::string> : ReturningForms<Kind<std::string>, std::string> {
     using ReturningForms::read;
     using ReturningForms::take;
-    static Expected<void> read(Reader& reader, std::string& out);
+    static Expected<void> read(Reader& reader, std::string& out) {
+        if (reader.peek_token() != '"') return std::unexpected(reader.invalid_type("a string"));
+        auto text = reader.read_string();
+        if (!text) return std::unexpected(std::move(text.error()));
+        out.assign(*text);
+        return {};
+    }
     static Expected<void> take(Value& value, std::string& out);
 };
 

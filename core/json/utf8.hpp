@@ -1,13 +1,14 @@
 // UTF-8 helpers of the reader.
 #pragma once
 
-#include <string>
+#include <cstddef>
 #include <string_view>
 
 namespace hm::json {
 
-// Appends the UTF-8 form of a code point (at most U+10FFFF, not a surrogate).
-void append_utf8(unsigned code_point, std::string& out);
+// Writes the UTF-8 form of a code point (at most U+10FFFF, not a surrogate)
+// at `out`, which has room for 4 bytes; returns its length.
+std::size_t encode_utf8(unsigned code_point, char* out) noexcept;
 
 // Whether `text` is well-formed UTF-8: shortest forms only, no surrogates,
 // nothing above U+10FFFF.

@@ -1,0 +1,24 @@
+// The attenuate effect: an attenuating policy that denied a request narrows
+// the tools of the caller's sub-agent run instead, and only a run that was
+// narrowed lets its Deny become an Allow.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "core/authz/effect_context.hpp"
+#include "core/authz/enforcement_outcome.hpp"
+#include "core/authz/policy_evaluation.hpp"
+
+namespace hm::authz {
+
+inline constexpr std::string_view kAttenuateNoTarget = "attenuate declared without a parseable narrowed-scope target";
+inline constexpr std::string_view kAttenuateNoRunHandle = "attenuate with no run handle to narrow";
+
+// One outcome per Deny-determining attenuate policy, by policy id. Narrowing
+// needs the run-handle registry, which this engine is assembled without, so
+// no outcome here is narrowed.
+[[nodiscard]] std::vector<AttenuationOutcome> apply_attenuate(const EffectContext& effect,
+                                                              const std::vector<PolicyResult>& results);
+
+}  // namespace hm::authz

@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include "core/authz/authz_service.hpp"
+#include "core/storage/in_memory_policy_store.hpp"
+
+namespace hm::authz {
+namespace {
+
+// Stores like the in-memory store but refuses the ids it is told to.
+class RefusingPolicyStore final : public storage::PolicyStore {
+public:
+    explicit RefusingPolicyStore(std::vector<std::string> refused) : refused_(std::move(refused)) {}
+
+    Result<std::optional<Policy>> get_policy(std::string_view id) const override { return inner_.get_policy(id); }
+    Result<std::vector<Policy>> list_policies() const override { return inner_.list_policies(); }
+    Result<std::vector<Policy>> list_active_policies() const override { return inner_.list_active_policies(); }
+    Result<Policy> update_policy(Policy policy) override { return inner_.update_policy(std::move(policy)); }
+    Result<bool> delete_policy(std::string_view id) override { return inner_.delete_policy(id); }
+    Result<Policy> create_policy(Policy policy) override {
+        if (std::find(refused_.begin(), refused_.end(), policy.id) != refused_.end())
+            return std::unexpected(AuthzError(ErrorKind::Database, "store unavailable"));
+        return inner_.create_policy(std::move(policy));
+    }
+
+private:
+    std::vector<std::string> refused_;
+    storage::InMemoryPolicyStore inner_;
+};
+
+Policy permit_for(std::string id, std::string user) {
+    Policy p;
+    p.id = std::move(id);
+    p.name = p.id;
+    p.code = "permit(principal == User::\"" + user + "\", action, resource);";
+    p.active = true;
+    return p;
+}
+
+Result<AuthorizationResponse> ask(AuthzService& service, std::string user) {
+    AuthorizationRequest r;
+    r.principal = "User::\"" + user + "\"";
+    r.action = "read";
+    r.resource = "doc";
+    return service.authorize(r);
+}
+
+TEST(AddPolicy, AStoreRefusalRollsTheEngineBack) {
+    auto service = build_engine().value();
+    service->storage.policy_store = std::make_shared<RefusingPolicyStore>(std::vector<std::string>{"p3"});
+    ASSERT_TRUE(service->add_policy(permit_for("p1", "u1")));
+    ASSERT_TRUE(service->add_policy(permit_for("p2", "u2")));
+    auto refused = service->add_policy(permit_for("p3", "u3"));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message(), "Database error: store unavailable");
+
+    const policy::CedarEngine& cedar = *service->cedar;
+    EXPECT_FALSE(cedar.analyses().read([](const policy::AnalysisMap& m) { return m.contains("p3"); }));
+    EXPECT_FALSE(cedar.policies().read([](const policy::PolicyMap& m) { return m.contains("p3"); }));
+    EXPECT_EQ(cedar.policy_set().read([](const cedar::PolicySet& s) { return s.size(); }), 2u);
+    EXPECT_EQ(ask(*service, "u1")->decision, "Allow");
+    EXPECT_EQ(ask(*service, "u2")->decision, "Allow");
+    EXPECT_EQ(ask(*service, "u3")->decision, "Deny");
+}
+
+TEST(AddPolicy, AnEngineRefusalNeverReachesTheStore) {
+    auto service = build_engine().value();
+    Policy bad = permit_for("bad", "u1");
+    bad.code = "permit(principal";
+    auto refused = service->add_policy(bad);
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().message().starts_with("Policy syntax error: "));
+    EXPECT_EQ(service->storage.policy_store->count_policies().value(), 0u);
+}
+
+}  // namespace
+}  // namespace hm::authz

@@ -1,0 +1,105 @@
+#include "core/storage/in_memory_run_ends.hpp"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/cpp/storage/test_clock.hpp"
+
+namespace hm::storage {
+namespace {
+
+using testing::at;
+
+class RunEndsTest : public ::testing::Test {
+protected:
+    void record(std::string run_id, std::optional<std::string> secondary_id, std::string_view ended_at) {
+        ASSERT_TRUE(store->record_run_end(RunEnd{std::move(run_id), std::move(secondary_id), at(ended_at)}));
+    }
+    std::optional<Instant> end_of(std::vector<std::string> run_ids, std::vector<std::string> secondary_ids = {}) {
+        auto found = store->run_end_of(RunEndQuery{std::move(run_ids), std::move(secondary_ids)});
+        EXPECT_TRUE(found.has_value());
+        return found.value_or(std::nullopt);
+    }
+
+    std::shared_ptr<RunEndsStore> store = std::make_shared<InMemoryRunEnds>();
+};
+
+TEST_F(RunEndsTest, EachIdKeepsItsEarliestEnd) {
+    record("r1", "s1", "2024-05-01T10:00:00Z");
+    record("r1", "s1", "2024-05-01T09:00:00Z");
+    record("r1", "s1", "2024-05-01T11:00:00Z");
+    EXPECT_EQ(end_of({"r1"}), at("2024-05-01T09:00:00Z"));
+    EXPECT_EQ(end_of({}, {"s1"}), at("2024-05-01T09:00:00Z"));
+    EXPECT_TRUE(store->has_run_ended("r1"));
+}
+
+TEST_F(RunEndsTest, EmptyIdsAreNeverRecorded) {
+    record("", "s1", "2024-05-01T10:00:00Z");
+    record("r2", "", "2024-05-01T10:00:00Z");
+    EXPECT_FALSE(store->has_run_ended(""));
+    EXPECT_EQ(end_of({""}), std::nullopt);
+    EXPECT_EQ(end_of({}, {""}), std::nullopt);
+    EXPECT_EQ(end_of({}, {"s1"}), at("2024-05-01T10:00:00Z"));
+}
+
+TEST_F(RunEndsTest, QueryAnswersTheEarliestEndAcrossBothMaps) {
+    record("r1", "s1", "2024-05-01T10:00:00Z");
+    record("r2", std::nullopt, "2024-05-01T08:00:00Z");
+    record("r3", "s3", "2024-05-01T09:30:00Z");
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> run_ids, secondary_ids;
+        std::optional<Instant> expected;
+    };
+    const Case cases[] = {
+        {"run id and an earlier secondary id", {"r1"}, {"s3"}, at("2024-05-01T09:30:00Z")},
+        {"secondary id later than the run id", {"r2"}, {"s1"}, at("2024-05-01T08:00:00Z")},
+        {"two run ids", {"r1", "r2"}, {}, at("2024-05-01T08:00:00Z")},
+        {"only a secondary id", {}, {"s1"}, at("2024-05-01T10:00:00Z")},
+        {"unknown ids beside a known one", {"nope", "r1"}, {"nope"}, at("2024-05-01T10:00:00Z")},
+        {"nothing recorded under the ids", {"nope"}, {"nope"}, std::nullopt},
+        {"a run id asked as a secondary id", {}, {"r1"}, std::nullopt},
+        {"a secondary id asked as a run id", {"s1"}, {}, std::nullopt},
+        {"empty query", {}, {}, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(end_of(c.run_ids, c.secondary_ids), c.expected) << c.name;
+}
+
+TEST_F(RunEndsTest, HasRunEndedLooksOnlyAtRunIds) {
+    record("r1", "s1", "2024-05-01T10:00:00Z");
+    EXPECT_TRUE(store->has_run_ended("r1"));
+    EXPECT_FALSE(store->has_run_ended("s1"));
+    EXPECT_FALSE(store->has_run_ended("r2"));
+}
+
+TEST_F(RunEndsTest, ConcurrentReportsOfOneRunKeepTheEarliest) {
+    constexpr int kThreads = 8;
+    constexpr int kPerThread = 500;
+    const Instant base = at("2024-05-01T10:00:00Z");
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kPerThread; ++i) {
+                // Every thread reports the shared run, its own run and reads in between.
+                const Instant ended = base.plus_seconds(1 + (t * kPerThread + i) % 997);
+                ASSERT_TRUE(store->record_run_end(RunEnd{"shared", "shared-2", ended}));
+                ASSERT_TRUE(store->record_run_end(RunEnd{"run-" + std::to_string(t), std::nullopt, ended}));
+                ASSERT_TRUE(store->run_end_of(RunEndQuery{{"shared"}, {"shared-2"}}).has_value());
+                EXPECT_TRUE(store->has_run_ended("shared"));
+            }
+        });
+    for (std::thread& thread : threads) thread.join();
+
+    EXPECT_EQ(end_of({"shared"}), base.plus_seconds(1));
+    EXPECT_EQ(end_of({}, {"shared-2"}), base.plus_seconds(1));
+    for (int t = 0; t < kThreads; ++t) EXPECT_TRUE(store->has_run_ended("run-" + std::to_string(t)));
+}
+
+}  // namespace
+}  // namespace hm::storage
