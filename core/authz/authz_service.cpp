@@ -1,14 +1,19 @@
 #include "core/authz/authz_service.hpp"
 
+#include "core/authz/approval_gate.hpp"
 #include "core/authz/approval_step.hpp"
 #include "core/authz/context_enrichment.hpp"
 #include "core/authz/decision_events.hpp"
 #include "core/authz/deny_response.hpp"
+#include "core/authz/enforcement_effects.hpp"
+#include "core/authz/final_decision.hpp"
 #include "core/authz/identifiers.hpp"
+#include "core/authz/monitor_downgrade.hpp"
 #include "core/authz/policy_evaluation.hpp"
 #include "core/authz/principal_attributes.hpp"
 #include "core/authz/request_checks.hpp"
 #include "core/authz/response_details.hpp"
+#include "core/authz/run_handle_checks.hpp"
 
 namespace hm::authz {
 
@@ -40,8 +45,20 @@ Result<AuthorizationResponse> AuthzService::authorize(const AuthorizationRequest
     const auto start = std::chrono::steady_clock::now();
     if (auto checked = check_request(request); !checked) return std::unexpected(std::move(checked.error()));
 
+    if (!governance_state_available(*this, request))
+        return early_deny(*this, request, start,
+                          {"Authorization denied: the agent's governance state could not be established",
+                           "not_trusted", "agent_governance_state_unavailable"});
+    if (auto refusal = check_run_handle(*this, request)) return run_handle_deny(*this, request, start, *refusal);
+
     auto agent = resolve_agent_principal({*storage.agent_store, *agents}, request, allow_unregistered_agents);
     if (!agent) return early_deny(*this, request, start, agent.error());
+    if (!delegation_chain_trusted(*this, request))
+        return early_deny(*this, request, start,
+                          {"Delegated authority withdrawn: an agent in this run's delegation chain is not trusted",
+                           "not_trusted", "delegation_chain_not_trusted"});
+    // The anomaly key is looked up only with an anomaly cache, which this
+    // service does not have: no key, and nothing to refuse.
 
     std::optional<IntentValidationResult> intent_validation;
     if (request.intent) {
@@ -65,6 +82,22 @@ Result<AuthorizationResponse> AuthzService::authorize(const AuthorizationRequest
     if (!evaluation) return std::unexpected(std::move(evaluation.error()));
     DecisionAndReason outcome = decide_after_intent(evaluation->cedar_decision, intent_validation);
 
+    EnforcementOutcome enforcement;
+    if (outcome.decision == "Deny") {
+        const std::optional<std::string> failed_intent = intent_failure(intent_validation);
+        enforcement = apply_enforcement_effects({*this, request, context, principal_attributes, *execution_id},
+                                                {evaluation->results, failed_intent});
+    }
+    std::optional<std::string> approval_request_id;
+    if (enforcement.gate) {
+        auto opened = open_approval_gate(*this, request, *enforcement.gate);
+        if (!opened) return std::unexpected(std::move(opened.error()));
+        approval_request_id = std::move(*opened);
+    }
+    outcome = final_decision(std::move(outcome), enforcement);
+    if (enforcement.allow_downgrade && outcome.decision == "Allow")
+        attach_granting_permits(*cedar, enforcement.granting_permits, evaluation->results);
+
     std::optional<policy::Obligations> merged;
     if (outcome.decision == "Allow") {
         policy::Obligations accumulated;
@@ -86,7 +119,8 @@ Result<AuthorizationResponse> AuthzService::authorize(const AuthorizationRequest
         response.request_id = std::move(*made);
     }
     response.timestamp = Instant::now();
-    response.details = policy_step_details({request, context, *evaluation, merged});
+    response.details =
+        policy_step_details({request, context, *evaluation, merged, enforcement, approval_request_id});
     response.intent_validation = intent_validation;
     response.execution_id = std::move(*execution_id);
     emit_final_decision_event(*this, request,

@@ -17,6 +17,7 @@
 #include "core/models/policy.hpp"
 #include "core/policy/cedar_engine.hpp"
 #include "core/storage/storage.hpp"
+#include "core/subagent_attenuation/run_handle_registry.hpp"
 #include "lineage/lineage_publisher.hpp"
 #include "lineage/log_publisher.hpp"
 
@@ -35,6 +36,8 @@ struct AuthzService {
     std::shared_ptr<lineage::LineagePublisher> publisher = std::make_shared<lineage::LogPublisher>();
     // Pending and decided human approvals, by approval id.
     std::shared_ptr<ApprovalRequests> approval_requests = std::make_shared<ApprovalRequests>();
+    // Live and invalidated sub-agent runs; absent in an engine built by build_engine().
+    std::shared_ptr<subagent::RunHandleRegistry> run_handles;
     std::chrono::steady_clock::time_point started_at;
     std::chrono::seconds run_ends_ready_grace{60};
     UnattributedRunMode unattributed_run_mode = UnattributedRunMode::Observe;

@@ -110,11 +110,15 @@ Result<PolicyEvaluation> evaluate_policies(const policy::CedarEngine& cedar, con
     });
 }
 
+std::optional<std::string> intent_failure(const std::optional<IntentValidationResult>& validation) {
+    if (!validation || validation->valid || validation->errors.empty()) return std::nullopt;
+    return join_reasons(validation->errors);
+}
+
 DecisionAndReason decide_after_intent(const std::string& cedar_decision,
                                       const std::optional<IntentValidationResult>& validation) {
     if (!validation) return {cedar_decision, "Policy evaluation completed"};
-    if (!validation->valid && !validation->errors.empty())
-        return {"Deny", "Intent validation failed: " + join_reasons(validation->errors)};
+    if (auto failure = intent_failure(validation)) return {"Deny", "Intent validation failed: " + *failure};
     if (cedar_decision == "Allow" && !validation->action_aligned)
         return {"Allow", "Policy evaluation completed (intent alignment warning)"};
     return {cedar_decision, "Policy evaluation completed"};

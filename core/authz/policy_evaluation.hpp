@@ -55,6 +55,10 @@ struct DecisionAndReason {
     std::string reason;
 };
 
+// The validation's errors joined with ", " when the intent failed validation
+// (not valid, with at least one error); such an intent denies whatever Cedar decided.
+[[nodiscard]] std::optional<std::string> intent_failure(const std::optional<IntentValidationResult>& validation);
+
 // Cedar's decision adjusted by the intent validation result, when there is one.
 [[nodiscard]] DecisionAndReason decide_after_intent(const std::string& cedar_decision,
                                                     const std::optional<IntentValidationResult>& validation);

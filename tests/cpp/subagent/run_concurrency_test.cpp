@@ -36,7 +36,8 @@ TEST(RunHandleConcurrency, ThreadsSharingOneRegistry) {
         threads.emplace_back([&, t] {
             // Each thread grows its own chain of runs below its own root.
             const std::uint64_t root = (t + 1) * 10'000;
-            add(registry, {.n = root, .parent = root, .granted = scope({"read", "write"}), .role = RunHandleRole::Root});
+            add(registry,
+                {.n = root, .parent = root, .granted = scope({"read", "write"}), .role = RunHandleRole::Root});
             for (std::uint64_t i = 1; i <= kPerThread; ++i) {
                 const std::uint64_t n = root + i;
                 ASSERT_TRUE(registry.register_handle(

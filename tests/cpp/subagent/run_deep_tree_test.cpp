@@ -19,7 +19,8 @@ TEST(RunDeepTree, ChainOfAHundredThousandHandles) {
     RunHandleRegistry registry;
     add(registry, {.n = 1, .parent = 1, .granted = scope({"read", "write"}), .role = RunHandleRole::Root});
     for (std::uint64_t n = 2; n <= kDepth; ++n)
-        ASSERT_TRUE(registry.register_handle(make_handle({.n = n, .parent = n - 1, .granted = scope({"read", "write"})})));
+        ASSERT_TRUE(
+            registry.register_handle(make_handle({.n = n, .parent = n - 1, .granted = scope({"read", "write"})})));
 
     narrow_handle_scope(registry, handle_id(1), scope({"read"}));
     std::unordered_set<Uuid> visited{handle_id(1)};

@@ -17,12 +17,12 @@ using Spawners = std::vector<std::uint64_t>;
 std::optional<Spawners> spawners_of(const std::optional<std::vector<ChainLink>>& chain) {
     if (!chain) return std::nullopt;
     Spawners numbers;
-    for (const ChainLink& link : *chain) numbers.push_back(link.agent_id.bytes()[15]);
+    for (const ChainLink& link : *chain) numbers.push_back(number_of(link.agent_id));
     return numbers;
 }
 
-std::vector<HandleSpec> chain_of(std::uint64_t length) {
-    std::vector<HandleSpec> nodes{{.n = 1, .parent = 1}};
+std::vector<TreeNode> chain_of(std::uint64_t length) {
+    std::vector<TreeNode> nodes{{.n = 1, .parent = 1}};
     for (std::uint64_t n = 2; n <= length; ++n) nodes.push_back({.n = n, .parent = n - 1});
     return nodes;
 }
@@ -35,7 +35,7 @@ TEST(RunDelegationChain, WalksUpTheAncestors) {
     for (std::uint64_t n = 99; n >= 36; --n) within_budget.push_back(n);
     struct Case {
         const char* name;
-        std::vector<HandleSpec> nodes;
+        std::vector<TreeNode> nodes;
         std::function<void(RunHandleRegistry&)> setup;
         std::uint64_t start;
         std::optional<Spawners> expected;
@@ -49,7 +49,9 @@ TEST(RunDelegationChain, WalksUpTheAncestors) {
         {"around a cycle, each handle once",
          {{.n = 1, .parent = 3}, {.n = 2, .parent = 1}, {.n = 3, .parent = 2}}, nothing, 1, Spawners{3, 2, 1}},
         {"two ancestors spawned by one agent",
-         {{.n = 1, .parent = 1, .role = root}, {.n = 2, .parent = 1, .spawner = 9}, {.n = 3, .parent = 2, .spawner = 9}},
+         {{.n = 1, .parent = 1, .role = root},
+          {.n = 2, .parent = 1, .spawner = 9},
+          {.n = 3, .parent = 2, .spawner = 9}},
          nothing, 3, Spawners{9}},
         {"an unknown parent ends the walk", {{.n = 2, .parent = 1}}, nothing, 2, Spawners{1}},
         {"an unknown parent in an incomplete registry fails closed", {{.n = 2, .parent = 1}},
@@ -68,7 +70,7 @@ TEST(RunDelegationChain, WalksUpTheAncestors) {
     };
     for (const Case& c : cases) {
         RunHandleRegistry registry;
-        for (const HandleSpec& node : c.nodes) add(registry, node);
+        for (const TreeNode& node : c.nodes) add(registry, node);
         c.setup(registry);
         EXPECT_EQ(spawners_of(delegation_chain(registry, handle_id(c.start))), c.expected) << c.name;
     }

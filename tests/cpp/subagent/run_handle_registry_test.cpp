@@ -79,7 +79,9 @@ TEST_F(RunHandleRegistryTest, InvalidationRecordsTheOwnerWhenTheTenantReads) {
         std::optional<HandleOwner> expected;
     };
     const Uuid tenant = uuid(IdKind::Tenant, 7);
-    const std::string braced = "{" + tenant.to_string() + "}";
+    std::string braced = tenant.to_string();
+    braced.insert(braced.begin(), '{');
+    braced.push_back('}');
     const Case cases[] = {
         {"tenant uuid wins over the text", "not-a-uuid", tenant, HandleOwner{tenant, agent_id(1)}},
         {"tenant text in braced form", braced, std::nullopt, HandleOwner{tenant, agent_id(1)}},

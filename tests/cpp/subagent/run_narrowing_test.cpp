@@ -121,13 +121,13 @@ TEST_F(RunNarrowingTest, BranchedTreeIsNarrowedTopDown) {
     //       7 {a}
     //     5 {b}
     //   3 {b d}
-    //     6 {d b}
+    //     6 {d b a}   ("a" never was its parent's: cut to the parent's new scope, not the target's)
     add(registry, {.n = 1, .parent = 1, .granted = scope({"a", "b", "c", "d"}, {"r1", "r2"}, {"i1"}, 3, 600)});
     add(registry, {.n = 2, .parent = 1, .granted = scope({"a", "b", "c"}, {"r1", "r2"}, {"i1"}, 2, 500)});
     add(registry, {.n = 3, .parent = 1, .granted = scope({"b", "d"}, {"r2"}, {}, 2, 500)});
     add(registry, {.n = 4, .parent = 2, .granted = scope({"c", "b", "a"}, {"r1"}, {"i1"}, 1, 400)});
     add(registry, {.n = 5, .parent = 2, .granted = scope({"b"}, {"r2"}, {"i1"}, 1, 400)});
-    add(registry, {.n = 6, .parent = 3, .granted = scope({"d", "b"}, {"r2"}, {}, 1, 400)});
+    add(registry, {.n = 6, .parent = 3, .granted = scope({"d", "b", "a"}, {"r2"}, {}, 1, 400)});
     add(registry, {.n = 7, .parent = 4, .granted = scope({"a"}, {"r1"}, {"i1"}, 0, 100)});
 
     const GrantedScope to = scope({"a", "b"}, {"r1"}, {"i1"}, 1, 450);

@@ -25,6 +25,12 @@ inline Uuid uuid(IdKind kind, std::uint64_t n) {
     for (int i = 0; i < 8; ++i) bytes[15 - i] = static_cast<std::uint8_t>(n >> (8 * i));
     return Uuid(bytes);
 }
+// The number a uuid() was made from.
+inline std::uint64_t number_of(const Uuid& id) {
+    std::uint64_t n = 0;
+    for (int i = 8; i < 16; ++i) n = (n << 8) | id.bytes()[i];
+    return n;
+}
 inline Uuid handle_id(std::uint64_t n) { return uuid(IdKind::Handle, n); }
 inline Uuid agent_id(std::uint64_t n) { return uuid(IdKind::Agent, n); }
 
@@ -43,7 +49,7 @@ inline GrantedScope scope(std::vector<std::string> tools, std::vector<std::strin
 }
 
 // Handle n, held by agent n and spawned by agent `spawner` (the parent's number by default).
-struct HandleSpec {
+struct TreeNode {
     std::uint64_t n;
     std::uint64_t parent;  // equal to n: no parent in the tree
     GrantedScope granted = scope({"read"});
@@ -51,21 +57,21 @@ struct HandleSpec {
     RunHandleRole role = RunHandleRole::Spawned;
 };
 
-inline RunHandle make_handle(const HandleSpec& spec) {
+inline RunHandle make_handle(const TreeNode& node) {
     RunHandle h;
-    h.run_handle_id = handle_id(spec.n);
-    h.parent_handle_id = handle_id(spec.parent);
-    h.agent_id = agent_id(spec.n);
-    h.parent_agent_id = agent_id(spec.spawner.value_or(spec.parent));
-    h.tenant_id = "tenant-" + std::to_string(spec.n);
-    h.granted_scope = spec.granted;
+    h.run_handle_id = handle_id(node.n);
+    h.parent_handle_id = handle_id(node.parent);
+    h.agent_id = agent_id(node.n);
+    h.parent_agent_id = agent_id(node.spawner.value_or(node.parent));
+    h.tenant_id = "tenant-" + std::to_string(node.n);
+    h.granted_scope = node.granted;
     h.issued_at = storage::testing::at("2030-01-01T00:00:00Z");
     return h;
 }
 
-inline void add(RunHandleRegistry& registry, const HandleSpec& spec) {
-    const auto registered = registry.register_handle(make_handle(spec), spec.role);
-    ASSERT_TRUE(registered.has_value()) << "handle " << spec.n;
+inline void add(RunHandleRegistry& registry, const TreeNode& node) {
+    const auto registered = registry.register_handle(make_handle(node), node.role);
+    ASSERT_TRUE(registered.has_value()) << "handle " << node.n;
 }
 
 inline std::vector<Uuid> handle_ids(std::initializer_list<std::uint64_t> numbers) {
