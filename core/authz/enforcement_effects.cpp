@@ -34,14 +34,14 @@ std::string joined(const std::vector<std::string>& texts) {
 // One note per Deny-determining policy with `kind`; events go out in result
 // order, the notes come back sorted by policy id.
 template <typename Notice>
-std::vector<EffectNote> record_notes(const EffectContext& effect, const std::vector<PolicyResult>& results,
+std::vector<EffectNote> record_notes(const EnforcementStep& step, const std::vector<PolicyResult>& results,
                                      EnforcementEffect kind, std::string (*message_for)(const std::string&)) {
     std::vector<EffectNote> notes;
     for (const PolicyResult& result : results) {
         if (!determines_deny(result) || result.enforcement_effect != kind) continue;
         std::string message = message_for(result.policy_id);
-        if (const auto agent = governance_agent(effect))
-            publish_governance_event(effect, *agent, governance_notice<Notice>(*agent, result.policy_id, message), kind);
+        if (const auto agent = governance_agent(step))
+            publish_governance_event(step, *agent, governance_notice<Notice>(*agent, result.policy_id, message), kind);
         notes.push_back(EffectNote{result.policy_id, std::move(message), kind});
     }
     sort_by_policy_id(notes, [](const EffectNote& n) -> const std::string& { return n.policy_id; });
@@ -85,7 +85,7 @@ DowngradeRefusal refusal(const Candidate& candidate, std::string_view code, std:
 // Whether the candidate is the sole reason for the Deny: the intent passed,
 // and without every policy behind the Deny some permit grants the request
 // while no other forbid denies it. Fills the granting permits when it is.
-std::optional<DowngradeRefusal> weigh_downgrade(const EffectContext& effect, const EnforcementInput& input,
+std::optional<DowngradeRefusal> weigh_downgrade(const EnforcementStep& step, const EnforcementInput& input,
                                                 const std::vector<EffectEntry>& entries, const Candidate& candidate,
                                                 std::vector<std::string>& granting_permits) {
     const std::string id(candidate.policy_id);
@@ -97,10 +97,10 @@ std::optional<DowngradeRefusal> weigh_downgrade(const EffectContext& effect, con
     std::vector<std::string> set_aside;
     set_aside.reserve(entries.size());
     for (const EffectEntry& entry : entries) set_aside.emplace_back(entry.policy_id);
-    const AuthorizationRequest& request = effect.request;
-    auto answer = policy::evaluate_granting_permits(
-        *effect.service.cedar, {request.principal, request.action, request.resource, effect.context,
-                                effect.principal_attributes, set_aside});
+    const AuthorizationRequest& request = step.request;
+    auto answer = policy::evaluate_granting_permits(*step.service.cedar,
+                                                    {request.principal, request.action, request.resource,
+                                                     step.context, step.principal_attributes, set_aside});
     if (!answer) {
         return refusal(candidate, refusal_code::kPermitsUndetermined,
                        "the permits that would have allowed could not be determined (" + answer.error().message() +
@@ -159,20 +159,20 @@ const EffectEntry* first_with(const std::vector<EffectEntry>& entries, Enforceme
 
 }  // namespace
 
-EnforcementOutcome apply_enforcement_effects(const EffectContext& effect, const EnforcementInput& input) {
+EnforcementOutcome apply_enforcement_effects(const EnforcementStep& step, const EnforcementInput& input) {
     EnforcementOutcome out;
-    out.escalations = record_notes<lineage::GovernanceEscalationRaised>(effect, input.results,
+    out.escalations = record_notes<lineage::GovernanceEscalationRaised>(step, input.results,
                                                                        EnforcementEffect::Escalate, escalation_message);
-    out.observations = record_notes<lineage::GovernancePolicyObserved>(effect, input.results,
+    out.observations = record_notes<lineage::GovernancePolicyObserved>(step, input.results,
                                                                        EnforcementEffect::Observe, observation_message);
 
     const std::vector<EffectEntry> entries = effect_entries(input.results);
     if (const auto candidate = downgrade_candidate(entries))
-        out.downgrade_refused = weigh_downgrade(effect, input, entries, *candidate, out.granting_permits);
-    if (!out.downgrade_refused) out.attenuations = apply_attenuate(effect, input.results);
+        out.downgrade_refused = weigh_downgrade(step, input, entries, *candidate, out.granting_permits);
+    if (!out.downgrade_refused) out.attenuations = apply_attenuate(step, input.results);
 
     if (const EffectEntry* hard = chosen_hard_effect(entries)) {
-        out.hard = apply_hard_effect(effect, std::string(hard->policy_id), *hard->effect);
+        out.hard = apply_hard_effect(step, std::string(hard->policy_id), *hard->effect);
         return out;
     }
     for (const EffectEntry& entry : entries)

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/authz/effect_context.hpp"
+#include "core/authz/enforcement_step.hpp"
 #include "core/authz/enforcement_outcome.hpp"
 #include "core/authz/policy_evaluation.hpp"
 
@@ -23,6 +23,6 @@ struct EnforcementInput {
 // observe or attenuate policy turn the Deny into an Allow when it is the sole
 // reason for it and a permit grants the request. Never fails: a doubt keeps
 // the Deny.
-[[nodiscard]] EnforcementOutcome apply_enforcement_effects(const EffectContext& effect, const EnforcementInput& input);
+[[nodiscard]] EnforcementOutcome apply_enforcement_effects(const EnforcementStep& step, const EnforcementInput& input);
 
 }  // namespace hm::authz

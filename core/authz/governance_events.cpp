@@ -25,25 +25,25 @@ std::string event_agent_text(std::string_view principal) {
 
 }  // namespace
 
-std::optional<AgentUuids> governance_agent(const EffectContext& effect) {
-    const AuthzService& service = effect.service;
-    return resolve_agent_uuids({*service.storage.agent_store, *service.agents}, effect.context,
-                               effect.request.principal);
+std::optional<AgentUuids> governance_agent(const EnforcementStep& step) {
+    const AuthzService& service = step.service;
+    return resolve_agent_uuids({*service.storage.agent_store, *service.agents}, step.context,
+                               step.request.principal);
 }
 
-void publish_governance_event(const EffectContext& effect, const AgentUuids& agent, lineage::EventPayload payload,
-                              policy::EnforcementEffect effect_kind) {
+void publish_governance_event(const EnforcementStep& step, const AgentUuids& agent, lineage::EventPayload payload,
+                              policy::EnforcementEffect effect) {
     if (!governance_payload_fits(payload)) return;
-    auto event = lineage::LineageEvent::create(std::string(effect.execution_id),
-                                               event_agent_text(effect.request.principal), std::move(payload));
+    auto event = lineage::LineageEvent::create(std::string(step.execution_id),
+                                               event_agent_text(step.request.principal), std::move(payload));
     // Without an event id there is nothing to record; the effect stands.
     if (!event) return;
     event->tenant_id = agent.tenant.to_string();
-    event->parent_execution_id = effect.request.parent_execution_id;
-    event->session_id = effect.request.session_id;
-    event->root_execution_id = string_member(effect.context, "root_execution_id");
-    event->set_source(lineage::governance_source(policy::effect_name(effect_kind)));
-    publish_event(effect.service, *event);
+    event->parent_execution_id = step.request.parent_execution_id;
+    event->session_id = step.request.session_id;
+    event->root_execution_id = string_member(step.context, "root_execution_id");
+    event->set_source(lineage::governance_source(policy::effect_name(effect)));
+    publish_event(step.service, *event);
 }
 
 }  // namespace hm::authz

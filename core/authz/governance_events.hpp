@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/authz/agent_resolution.hpp"
-#include "core/authz/effect_context.hpp"
+#include "core/authz/enforcement_step.hpp"
 #include "core/policy/enforcement_annotations.hpp"
 #include "lineage/event_payload.hpp"
 
@@ -15,7 +15,7 @@ namespace hm::authz {
 // The tenant and agent the request's principal stands for; nothing when the
 // principal is not an agent reference or either cannot be established. May
 // remember the agent record it found.
-[[nodiscard]] std::optional<AgentUuids> governance_agent(const EffectContext& effect);
+[[nodiscard]] std::optional<AgentUuids> governance_agent(const EnforcementStep& step);
 
 // A revoke, escalate or observe payload about `agent`.
 template <typename Notice>
@@ -32,7 +32,7 @@ template <typename Notice>
 // the event of `effect`: header tenant, run, session and the source
 // "hm-vesk.authz.<effect>". A payload that does not fit its kind, or an event
 // that cannot be built, is dropped; the publisher's answer is not examined.
-void publish_governance_event(const EffectContext& effect, const AgentUuids& agent, lineage::EventPayload payload,
-                              policy::EnforcementEffect effect_kind);
+void publish_governance_event(const EnforcementStep& step, const AgentUuids& agent, lineage::EventPayload payload,
+                              policy::EnforcementEffect effect);
 
 }  // namespace hm::authz

@@ -1,10 +1,13 @@
 #include "core/authz/hard_effects.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
+#include "core/authz/authz_service.hpp"
 #include "core/authz/governance_events.hpp"
 #include "core/authz/run_handle_id.hpp"
+#include "core/subagent_attenuation/severing.hpp"
 
 namespace hm::authz {
 namespace {
@@ -32,16 +35,16 @@ HardEffectOutcome terminate(std::string policy_id) {
 // the principal names no agent of a known tenant there is no one to address
 // it to: nothing is revoked, so nothing may be reported as revoked or as
 // needing a lift.
-HardEffectOutcome revoke(const EffectContext& effect, std::string policy_id) {
+HardEffectOutcome revoke(const EnforcementStep& step, std::string policy_id) {
     HardEffectOutcome out;
     out.decision = "Revoke";
     out.code = "revoke";
     out.effect = EnforcementEffect::Revoke;
-    if (const auto agent = governance_agent(effect)) {
+    if (const auto agent = governance_agent(step)) {
         out.message = "Agent trust revoked by policy " + policy_id + " (enforcement_effect=revoke)";
         out.lift_required = true;
         publish_governance_event(
-            effect, *agent, governance_notice<lineage::AgentTrustRevokeRequested>(*agent, policy_id, out.message),
+            step, *agent, governance_notice<lineage::AgentTrustRevokeRequested>(*agent, policy_id, out.message),
             EnforcementEffect::Revoke);
     } else {
         out.message = "Agent trust revoke by policy " + policy_id +
@@ -54,11 +57,29 @@ HardEffectOutcome revoke(const EffectContext& effect, std::string policy_id) {
     return out;
 }
 
-// Without a registry no run handle can be found, so nothing is severed.
-SeverReport sever_without_registry(const json::Value& caller_context) {
+// Severs the run named by the caller's context and every run below it.
+SeverReport sever_run_tree(const AuthzService& service, const json::Value& caller_context) {
     SeverReport report;
-    report.root_run_handle_id = caller_run_handle_id(caller_context);
-    report.failure = sever_failure::kNoRunHandleStore;
+    const std::optional<Uuid> root = caller_run_handle_id(caller_context);
+    if (!service.run_handles) {
+        report.root_run_handle_id = root;
+        report.failure = sever_failure::kNoRunHandleStore;
+        return report;
+    }
+    if (!root) {
+        report.failure = sever_failure::kNoRunHandleId;
+        return report;
+    }
+    report.root_run_handle_id = root;
+    const subagent::SeverOutcome outcome = subagent::sever_handle_subtree(*service.run_handles, *root);
+    if (const auto* severed = outcome.severed()) {
+        report.severed = true;
+        report.descendants_severed = severed->count;
+    } else if (std::holds_alternative<subagent::SeverOutcome::NotFound>(outcome.result)) {
+        report.failure = sever_failure::kRunHandleNotFound;
+    } else {
+        report.failure = sever_failure::kInvalidationLogWriteFailed;
+    }
     return report;
 }
 
@@ -86,13 +107,13 @@ lineage::GovernanceSubtreeSevered severed_payload(const AgentUuids& agent, const
     return payload;
 }
 
-HardEffectOutcome sever_subtree(const EffectContext& effect, std::string policy_id) {
-    SeverReport report = sever_without_registry(effect.request.context);
-    const auto agent = governance_agent(effect);
+HardEffectOutcome sever_subtree(const EnforcementStep& step, std::string policy_id) {
+    SeverReport report = sever_run_tree(step.service, step.request.context);
+    const auto agent = governance_agent(step);
     HardEffectOutcome out;
     out.message = sever_message(policy_id, report);
     if (agent)
-        publish_governance_event(effect, *agent, severed_payload(*agent, policy_id, report, out.message),
+        publish_governance_event(step, *agent, severed_payload(*agent, policy_id, report, out.message),
                                  EnforcementEffect::SeverSubtree);
     out.policy_id = std::move(policy_id);
     out.decision = "SeverSubtree";
@@ -105,9 +126,9 @@ HardEffectOutcome sever_subtree(const EffectContext& effect, std::string policy_
 // The quarantine that holds an agent out of later runs is the mark in the
 // anomaly cache. This engine has none, so no mark is written, and the answer
 // says so instead of reporting a quarantine an operator would have to lift.
-HardEffectOutcome quarantine(const EffectContext& effect, std::string policy_id) {
+HardEffectOutcome quarantine(const EnforcementStep& step, std::string policy_id) {
     // Asked as a cache would ask it, so the agent cache learns the agent alike.
-    (void)governance_agent(effect);
+    (void)governance_agent(step);
     QuarantineRecord record;
     record.reason = "Quarantine forbid policy " + policy_id + " fired";
     record.policy_id = policy_id;
@@ -126,12 +147,13 @@ HardEffectOutcome quarantine(const EffectContext& effect, std::string policy_id)
 
 }  // namespace
 
-HardEffectOutcome apply_hard_effect(const EffectContext& effect, std::string policy_id,
-                                    EnforcementEffect effect_kind) {
-    switch (effect_kind) {
-        case EnforcementEffect::Revoke: return revoke(effect, std::move(policy_id));
-        case EnforcementEffect::SeverSubtree: return sever_subtree(effect, std::move(policy_id));
-        case EnforcementEffect::Quarantine: return quarantine(effect, std::move(policy_id));
+HardEffectOutcome apply_hard_effect(const EnforcementStep& step, std::string policy_id,
+                                    EnforcementEffect effect) {
+    switch (effect) {
+        case EnforcementEffect::Revoke: return revoke(step, std::move(policy_id));
+        case EnforcementEffect::SeverSubtree: return sever_subtree(step, std::move(policy_id));
+        case EnforcementEffect::Quarantine: return quarantine(step, std::move(policy_id));
+        case EnforcementEffect::Terminate:
         default: return terminate(std::move(policy_id));
     }
 }

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/authz/effect_context.hpp"
+#include "core/authz/enforcement_step.hpp"
 #include "core/authz/enforcement_outcome.hpp"
 #include "core/policy/enforcement_annotations.hpp"
 
@@ -13,9 +13,10 @@ namespace hm::authz {
 
 // Applies `effect` (one of the four hard effects) for `policy_id`. Never
 // fails: what could not be done is said in the message and the outcome.
-// This engine has neither a run-handle registry nor an anomaly cache, so a
-// sever is never performed and no quarantine mark is written.
-[[nodiscard]] HardEffectOutcome apply_hard_effect(const EffectContext& effect, std::string policy_id,
-                                                  policy::EnforcementEffect effect_kind);
+// The sever and the quarantine answer as for an absent run-handle registry and
+// anomaly cache (the engine is assembled without both): no sever is performed
+// and no quarantine mark is written, and the answers say so.
+[[nodiscard]] HardEffectOutcome apply_hard_effect(const EnforcementStep& step, std::string policy_id,
+                                                  policy::EnforcementEffect effect);
 
 }  // namespace hm::authz

@@ -6,6 +6,7 @@
 #include "core/authz/decision_events.hpp"
 #include "core/authz/identifiers.hpp"
 #include "core/authz/principal.hpp"
+#include "core/authz/run_handle_id.hpp"
 #include "core/authz/scope_violation_event.hpp"
 #include "core/authz/uuid_text.hpp"
 #include "core/models/json_forms.hpp"
@@ -32,14 +33,6 @@ std::optional<Uuid> calling_agent(const AuthorizationRequest& request) {
     const auto id = parse_agent_principal(request.principal);
     if (!id) return std::nullopt;
     auto uuid = Uuid::parse(*id);
-    if (!uuid) return std::nullopt;
-    return *uuid;
-}
-
-std::optional<Uuid> presented_handle(const AuthorizationRequest& request) {
-    const auto text = context_string(request, "run_handle_id");
-    if (!text) return std::nullopt;
-    auto uuid = Uuid::parse(*text);
     if (!uuid) return std::nullopt;
     return *uuid;
 }
@@ -105,7 +98,7 @@ std::optional<RunHandleRefusal> check_run_handle(const AuthzService& service, co
     if (!service.run_handles) return std::nullopt;
     const subagent::RunHandleRegistry& registry = *service.run_handles;
     const std::optional<Uuid> agent = calling_agent(request);
-    const std::optional<Uuid> handle_id = presented_handle(request);
+    const std::optional<Uuid> handle_id = caller_run_handle_id(request.context);
     if (!handle_id) {
         if (agent && registry.is_registered_subagent(*agent)) return refuse("subagent_run_handle_required");
         return std::nullopt;
@@ -153,7 +146,7 @@ Result<AuthorizationResponse> run_handle_deny(const AuthzService& service, const
 
 bool delegation_chain_trusted(const AuthzService& service, const AuthorizationRequest& request) {
     if (!service.run_handles) return true;
-    const std::optional<Uuid> handle_id = presented_handle(request);
+    const std::optional<Uuid> handle_id = caller_run_handle_id(request.context);
     if (!handle_id) return true;
     const auto chain = subagent::delegation_chain(*service.run_handles, *handle_id);
     if (!chain) return false;

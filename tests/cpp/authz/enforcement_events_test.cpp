@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/authz/authz_service.hpp"
-#include "core/authz/effect_context.hpp"
+#include "core/authz/enforcement_step.hpp"
 #include "core/authz/enforcement_effects.hpp"
 #include "lineage/payload_json.hpp"
 

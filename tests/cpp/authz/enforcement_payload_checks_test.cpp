@@ -6,44 +6,20 @@ namespace hm::authz {
 namespace {
 
 lineage::GovernanceEscalationRaised notice(std::string reason = "why") {
-    lineage::GovernanceEscalationRaised out;
-    out.tenant_id = "t";
-    out.agent_id = "a";
-    out.policy_id = "p";
-    out.reason = std::move(reason);
-    return out;
+    return {"t", "a", "p", std::move(reason)};
 }
 
 lineage::GovernanceSubtreeSevered sever(bool severed, std::uint32_t count, std::optional<std::string> root,
                                         std::optional<std::string> failure) {
-    lineage::GovernanceSubtreeSevered out;
-    out.tenant_id = "t";
-    out.agent_id = "a";
-    out.policy_id = "p";
-    out.severed = severed;
-    out.descendants_severed = count;
-    out.root_run_handle_id = std::move(root);
-    out.failure = std::move(failure);
-    out.reason = "why";
-    return out;
+    return {"t", "a", "p", std::move(root), severed, count, std::move(failure), "why"};
 }
 
 lineage::GovernanceScopeAttenuated attenuated(std::string run_handle_id, std::size_t tools) {
-    lineage::GovernanceScopeAttenuated out;
-    out.tenant_id = "t";
-    out.agent_id = "a";
-    out.policy_id = "p";
-    out.run_handle_id = std::move(run_handle_id);
-    out.narrowed_tools.assign(tools, "tool");
-    out.reason = "why";
-    return out;
+    return {"t", "a", "p", std::move(run_handle_id), std::vector<std::string>(tools, "tool"), "why"};
 }
 
 TEST(GovernancePayloadChecks, EachKindKeepsItsRule) {
-    lineage::GovernancePolicyObserved unnamed;
-    unnamed.tenant_id = "t";
-    unnamed.policy_id = "p";
-    unnamed.reason = "why";
+    const lineage::GovernancePolicyObserved unnamed{"t", "", "p", "why"};
     const struct {
         const char* name;
         lineage::EventPayload payload;

@@ -10,7 +10,7 @@ namespace hm::authz {
 
 struct AuthzService;
 
-struct EffectContext {
+struct EnforcementStep {
     const AuthzService& service;
     const AuthorizationRequest& request;
     const json::Value& context;  // as enriched for Cedar
