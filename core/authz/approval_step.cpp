@@ -51,14 +51,8 @@ Result<std::optional<AuthorizationResponse>> check_approval(const AuthzService& 
     }
 
     const std::uint64_t evaluation_time_ms = elapsed_ms(start);
-    std::string request_id;
-    if (request.request_id) {
-        request_id = *request.request_id;
-    } else {
-        auto made = default_request_id();
-        if (!made) return std::unexpected(std::move(made.error()));
-        request_id = std::move(*made);
-    }
+    auto request_id = response_request_id(request);
+    if (!request_id) return std::unexpected(std::move(request_id.error()));
     auto approval_id = create_approval_request(
         *service.approval_requests,
         {request.principal, request.action, request.resource, kApprovalRequiredReason, *fingerprint,
@@ -72,7 +66,7 @@ Result<std::optional<AuthorizationResponse>> check_approval(const AuthzService& 
     AuthorizationResponse response;
     response.decision = "Deny";
     response.reason = std::string(kApprovalRequiredReason);
-    response.request_id = std::move(request_id);
+    response.request_id = std::move(*request_id);
     response.timestamp = Instant::now();
     json::Object details;
     details.reserve(7);

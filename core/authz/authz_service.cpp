@@ -111,13 +111,9 @@ Result<AuthorizationResponse> AuthzService::authorize(const AuthorizationRequest
     AuthorizationResponse response;
     response.decision = std::move(outcome.decision);
     response.reason = std::move(outcome.reason);
-    if (request.request_id) {
-        response.request_id = *request.request_id;
-    } else {
-        auto made = default_request_id();
-        if (!made) return std::unexpected(std::move(made.error()));
-        response.request_id = std::move(*made);
-    }
+    auto request_id = response_request_id(request);
+    if (!request_id) return std::unexpected(std::move(request_id.error()));
+    response.request_id = std::move(*request_id);
     response.timestamp = Instant::now();
     response.details =
         policy_step_details({request, context, *evaluation, merged, enforcement, approval_request_id});

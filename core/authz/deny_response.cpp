@@ -10,13 +10,9 @@ Result<AuthorizationResponse> deny_response(const AuthorizationRequest& request,
                                             std::string_view trust_state, std::string_view code) {
     const std::uint64_t evaluation_time_ms = elapsed_ms(start);
     AuthorizationResponse response;
-    if (request.request_id) {
-        response.request_id = *request.request_id;
-    } else {
-        auto made = default_request_id();
-        if (!made) return std::unexpected(std::move(made.error()));
-        response.request_id = std::move(*made);
-    }
+    auto request_id = response_request_id(request);
+    if (!request_id) return std::unexpected(std::move(request_id.error()));
+    response.request_id = std::move(*request_id);
     response.decision = "Deny";
     response.reason = std::string(reason);
     response.timestamp = Instant::now();

@@ -10,6 +10,11 @@ Result<std::string> default_request_id() {
     return id->to_string();
 }
 
+Result<std::string> response_request_id(const AuthorizationRequest& request) {
+    if (request.request_id) return *request.request_id;
+    return default_request_id();
+}
+
 Result<std::string> default_execution_id() {
     auto id = default_request_id();
     if (!id) return id;

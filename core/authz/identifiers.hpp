@@ -13,6 +13,8 @@ namespace hm::authz {
 // A new version-4 UUID text; the road's default request id. Fails (with an
 // Internal error) only when the system cannot supply random bytes.
 [[nodiscard]] Result<std::string> default_request_id();
+// The request's own request_id, else a fresh default one.
+[[nodiscard]] Result<std::string> response_request_id(const AuthorizationRequest& request);
 // "exec_" followed by a new version-4 UUID text.
 [[nodiscard]] Result<std::string> default_execution_id();
 // The request's execution_id, or a new default one.

@@ -123,13 +123,9 @@ Result<AuthorizationResponse> run_handle_deny(const AuthzService& service, const
     AuthorizationResponse response;
     response.decision = "Deny";
     response.reason = refusal.code;
-    if (request.request_id) {
-        response.request_id = *request.request_id;
-    } else {
-        auto made = default_request_id();
-        if (!made) return std::unexpected(std::move(made.error()));
-        response.request_id = std::move(*made);
-    }
+    auto request_id = response_request_id(request);
+    if (!request_id) return std::unexpected(std::move(request_id.error()));
+    response.request_id = std::move(*request_id);
     response.timestamp = Instant::now();
     json::Array violations;
     for (subagent::ScopeDimension d : refusal.violations) violations.emplace_back(subagent::dimension_snake_name(d));

@@ -272,6 +272,11 @@ void write_date_time(Instant t, char separator, std::string& out) {
 
 }  // namespace
 
+Instant latest_readable_instant() noexcept {
+    constexpr std::int64_t kLatestSecond = days_from_civil(kMaxYear + 1, 1, 1) * kSecondsPerDay - 1;
+    return Instant{kLatestSecond, 999'999'999};
+}
+
 Instant Instant::now() noexcept {
     const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
     return from_unix_nanos(std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count());

@@ -29,6 +29,10 @@ struct Instant {
     friend constexpr auto operator<=>(const Instant&, const Instant&) = default;
 };
 
+// The last nanosecond of year 262143, the latest instant parse_datetime
+// accepts. A time past it could be written but never read back.
+[[nodiscard]] Instant latest_readable_instant() noexcept;
+
 // Reads "YYYY-MM-DD", one of "T", "t" or a blank, "hh:mm:ss" with an optional
 // fraction, then "Z", "z", "UTC" (any case) or a numeric offset, converting to
 // UTC. The error is one of the fixed parser messages, such as

@@ -1,17 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "tests/cpp/authz/recording_publisher.hpp"
+
 #include "core/authz/authz_service.hpp"
 #include "lineage/payload_json.hpp"
 
 namespace hm::authz {
 namespace {
 
-class RecordingPublisher final : public lineage::LineagePublisher {
-public:
-    void emit(const lineage::LineageEvent& event) override { events.push_back(event); }
-    [[nodiscard]] std::string_view name() const noexcept override { return "recording"; }
-    std::vector<lineage::LineageEvent> events;
-};
+using testing::RecordingPublisher;
 
 class DecisionEvents : public ::testing::Test {
 protected:

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/cpp/authz/recording_publisher.hpp"
+
 #include "core/authz/authz_service.hpp"
 #include "core/authz/enforcement_step.hpp"
 #include "core/authz/enforcement_effects.hpp"
@@ -8,15 +10,10 @@
 namespace hm::authz {
 namespace {
 
+using testing::RecordingPublisher;
+
 constexpr std::string_view kTenant = "6f1e9a52-31c4-4d0b-9a8e-2b7d5c0e4f11";
 constexpr std::string_view kAgent = "0f8fad5b-d9cb-469f-a165-70867728950e";
-
-class RecordingPublisher final : public lineage::LineagePublisher {
-public:
-    void emit(const lineage::LineageEvent& event) override { events.push_back(event); }
-    [[nodiscard]] std::string_view name() const noexcept override { return "recording"; }
-    std::vector<lineage::LineageEvent> events;
-};
 
 std::string forbid(std::string_view effect) {
     return "@enforcement_effect(\"" + std::string(effect) + "\")\nforbid(principal, action, resource);";

@@ -1,17 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "tests/cpp/authz/recording_publisher.hpp"
+
 #include "core/authz/authz_service.hpp"
 #include "core/subagent_attenuation/narrowing.hpp"
 
 namespace hm::authz {
 namespace {
 
-class Recorder final : public lineage::LineagePublisher {
-public:
-    void emit(const lineage::LineageEvent& event) override { events.push_back(event); }
-    [[nodiscard]] std::string_view name() const noexcept override { return "recorder"; }
-    std::vector<lineage::LineageEvent> events;
-};
+using Recorder = testing::RecordingPublisher;
 
 const Uuid kParentAgent = *Uuid::parse("11111111-1111-4111-8111-111111111111");
 const Uuid kChildAgent = *Uuid::parse("22222222-2222-4222-8222-222222222222");
