@@ -7,18 +7,22 @@ engine = hm.PolicyEngine()
 print("halvenmoor_engine", hm.version(), "ready:", engine.ready())
 
 engine.add_policy(json.dumps({
-    "name": "analysts read documents",
+    "name": "alice reads documents",
     "code": 'permit(principal == User::"alice", action == Action::"read", resource is Document);',
 }))
+engine.add_policy(json.dumps({
+    "name": "no reading over plain http",
+    "code": 'forbid(principal, action == Action::"read", resource) when { context.channel == "http" };',
+}))
 
-for principal in ('User::"alice"', 'User::"mallory"'):
+for principal, channel in (('User::"alice"', "api"), ('User::"mallory"', "api"), ('User::"alice"', "http")):
     answer = json.loads(engine.authorize(json.dumps({
         "principal": principal,
         "action": 'Action::"read"',
         "resource": 'Document::"q3-report"',
-        "context": {"channel": "api"},
+        "context": {"channel": channel},
     })))
-    print(principal, "->", answer["decision"], "|", answer["reason"])
+    print(f"{principal} over {channel} -> {answer['decision']} | {answer['reason']}")
 
 parent = {"allowed_tools": ["search", "fetch"], "allowed_resources": [{"matcher": "doc-*"}],
           "allowed_intents": ["research"], "max_depth": 2, "time_budget_seconds": 600, "depth": 0}

@@ -10,12 +10,14 @@
 #include "core/authz/approval_request.hpp"
 #include "core/authz/delegation_chain.hpp"
 #include "core/authz/intent_validator.hpp"
+#include "core/authz/service_bookkeeping.hpp"
 #include "core/authz/settings.hpp"
 #include "core/authz/user_lookup_cache.hpp"
 #include "core/models/authorization.hpp"
 #include "core/models/authz_error.hpp"
 #include "core/models/policy.hpp"
 #include "core/policy/cedar_engine.hpp"
+#include "core/storage/in_memory_run_ends.hpp"
 #include "core/storage/storage.hpp"
 #include "core/subagent_attenuation/run_handle_registry.hpp"
 #include "lineage/lineage_publisher.hpp"
@@ -38,6 +40,9 @@ struct AuthzService {
     std::shared_ptr<ApprovalRequests> approval_requests = std::make_shared<ApprovalRequests>();
     // Live and invalidated sub-agent runs; absent in an engine built by build_engine().
     std::shared_ptr<subagent::RunHandleRegistry> run_handles;
+    // Recorded run ends; no step of the road calls it.
+    std::shared_ptr<storage::RunEndsStore> run_ends = std::make_shared<storage::InMemoryRunEnds>();
+    ServiceBookkeeping bookkeeping;
     std::chrono::steady_clock::time_point started_at;
     std::chrono::seconds run_ends_ready_grace{60};
     UnattributedRunMode unattributed_run_mode = UnattributedRunMode::Observe;
