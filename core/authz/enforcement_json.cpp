@@ -115,8 +115,19 @@ json::Object enforcement_json(const EnforcementOutcome& outcome) {
     if (const auto& downgrade = outcome.allow_downgrade)
         write_decided(out, downgrade->effect, "allow_downgrade", downgrade->policy_id, downgrade->reason);
     if (const auto& refused = outcome.downgrade_refused) {
-        write_decided(out, refused->effect, "downgrade_refused", refused->policy_id, refused->code);
-        out.set("detail", refused->detail);
+        if (outcome.hard) {
+            // The hard effect decided: it keeps the object's effect, severity,
+            // reason and policy id, and the refusal is told beside it.
+            json::Object refusal;
+            refusal.append_unique("effect", effect_text(refused->effect));
+            refusal.append_unique("policy_id", refused->policy_id);
+            refusal.append_unique("reason", refused->code);
+            refusal.append_unique("detail", refused->detail);
+            out.set("downgrade_refused", std::move(refusal));
+        } else {
+            write_decided(out, refused->effect, "downgrade_refused", refused->policy_id, refused->code);
+            out.set("detail", refused->detail);
+        }
     }
     if (!outcome.observations.empty()) out.set("observations", observations_json(outcome.observations));
     if (!outcome.attenuations.empty()) out.set("attenuations", attenuations_json(outcome.attenuations));

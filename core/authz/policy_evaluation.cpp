@@ -91,15 +91,18 @@ Result<PolicyEvaluation> evaluate_policies(const policy::CedarEngine& cedar, con
                 if (!(result.applicable && allowed)) result.obligations.reset();
                 out.results.push_back(std::move(result));
             }
-            if (!allowed) return;
+            // Cedar's answer, not the pre-selection, says which policies
+            // decided: one the pre-selection missed is listed all the same, so
+            // that a forbid it missed still shows and still blocks a downgrade.
             for (const std::string& id : determining) {
                 const bool listed = std::any_of(out.results.begin(), out.results.end(),
                                                 [&](const PolicyResult& r) { return r.policy_id == id; });
                 if (listed) continue;
                 PolicyResult result = result_for(id, policies, analyses);
-                result.decision = "Allow";
+                result.decision = out.cedar_decision;
                 result.reason = kOutsideSelection;
                 result.applicable = true;
+                if (!allowed) result.obligations.reset();
                 out.results.push_back(std::move(result));
             }
         });

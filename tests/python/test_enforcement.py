@@ -136,11 +136,13 @@ TOOLS = {"attenuate_allow_tools": "search, fetch"}
         ({"p": PERMIT, "t": forbid("terminate"), "o": forbid("observe")}, {}, "Terminate",
          "Execution terminated by policy t", {**hard("terminate", 1, "policy_terminate", False, "t"),
                                               **observations("o")}),
-        # A refused downgrade beside a hard effect: the refusal's members are
-        # written after the hard effect's and take over the shared names.
+        # A refused downgrade beside a hard effect: the hard effect decided and
+        # keeps its members; the refusal is told beside them.
         ({"t": forbid("terminate"), "o": forbid("observe")}, {}, "Terminate", "Execution terminated by policy t",
-         {"effect": "observe", "severity": 0, "reason": "no_granting_permit", "lift_required": False,
-          "policy_id": "o", "class": "downgrade_refused", "detail": no_permit("o"), **observations("o")}),
+         {**hard("terminate", 1, "policy_terminate", False, "t"),
+          "downgrade_refused": {"effect": "observe", "policy_id": "o", "reason": "no_granting_permit",
+                                "detail": no_permit("o")},
+          **observations("o")}),
         ({"p": PERMIT, "f": forbid(), "o": forbid("observe")}, {}, "Deny", COMPLETED, observations("o")),
         ({"p": PERMIT, "f": forbid(), "g": forbid("require_approval")}, {}, "Deny", COMPLETED, None),
         ({"p": PERMIT, "e": forbid("escalate"), "o": forbid("observe")}, {}, "Deny", COMPLETED,
@@ -274,3 +276,22 @@ def test_a_revoke_without_an_agent_to_revoke_asks_for_no_lift(engine, members):
     response = decide(engine, **members)
     assert (response["decision"], response["reason"]) == ("Revoke", NOT_REVOKED.format("r"))
     assert response["details"]["enforcement"] == hard("revoke", 4, "revoke", False, "r")
+
+
+def test_a_forbid_the_pre_selection_misses_still_decides(engine):
+    # The pre-selection drops these forbids (a token holding "principal::" that names no user), yet
+    # Cedar's answer names them: each must still show, keep the Deny and carry its effect.
+    target = 'Document::"principal::secret"'
+    load(engine, {
+        "p": PERMIT,
+        "o": forbid("observe"),
+        "f": f"forbid(principal, action, resource == {target});",
+    })
+    response = decide(engine, resource=target)
+    assert response["decision"] == "Deny"
+    results = {r["policy_id"]: r for r in response["details"]["policy_results"]}
+    assert results["f"]["applicable"] is True
+    assert results["f"]["reason"] == "Policy evaluated (matched outside the selection pre-filter)"
+
+    load(engine, {"t": f'@enforcement_effect("terminate")\nforbid(principal, action, resource == {target});'})
+    assert decide(engine, resource=target)["decision"] == "Terminate"
