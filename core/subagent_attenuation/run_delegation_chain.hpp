@@ -21,13 +21,13 @@ struct ChainLink {
     friend bool operator==(const ChainLink&, const ChainLink&) = default;
 };
 
-// Handles resolved at most per walk; a deeper ancestry is not followed.
+// Handles resolved at most per walk; a deeper ancestry cannot be vouched for.
 inline constexpr std::size_t kDelegationChainBudget = 64;
 
 // From the start handle upwards: one link per distinct spawning agent, in
 // walk order. Stops at a root handle (which adds no link), at an invalidated
-// or unknown handle, at a handle already visited, or when the budget is
-// spent. Nothing at all when a handle on the way is Unavailable: the links
+// or unknown handle, or at a handle already visited. Nothing at all when a
+// handle on the way is Unavailable or the budget runs out first: the links
 // gathered so far cannot be trusted to be the whole chain.
 [[nodiscard]] std::optional<std::vector<ChainLink>> delegation_chain(const RunHandleRegistry& registry,
                                                                      const Uuid& start);

@@ -44,9 +44,14 @@ TEST(RunHandleConcurrency, ThreadsSharingOneRegistry) {
                     make_handle({.n = n, .parent = n - 1, .granted = scope({"read", "write"})})));
                 ASSERT_NE(registry.lookup_handle(handle_id(n)).live(), nullptr);
 
+                // Walked whole while the chain fits the walk, refused once it does not.
                 const auto chain = delegation_chain(registry, handle_id(n));
-                ASSERT_TRUE(chain.has_value());
-                EXPECT_EQ(chain->size(), std::min<std::uint64_t>(i, kDelegationChainBudget));
+                if (i < kDelegationChainBudget) {
+                    ASSERT_TRUE(chain.has_value());
+                    EXPECT_EQ(chain->size(), i);
+                } else {
+                    EXPECT_FALSE(chain.has_value());
+                }
 
                 // The shared runs are invalidated by whichever thread gets there first.
                 const Uuid shared = handle_id(kFirstShared + (i * 7 + t) % kShared);

@@ -27,9 +27,8 @@ TEST(RunDeepTree, ChainOfAHundredThousandHandles) {
     EXPECT_EQ(renarrow_descendants(registry, handle_id(1), scope({"read"}), visited), kDepth - 1);
     EXPECT_EQ(registry.live_scope(handle_id(kDepth)), scope({"read"}));
 
-    const auto chain = delegation_chain(registry, handle_id(kDepth));
-    ASSERT_TRUE(chain.has_value());
-    EXPECT_EQ(chain->size(), kDelegationChainBudget);
+    // Far deeper than the ancestor walk goes: the chain cannot be vouched for.
+    EXPECT_FALSE(delegation_chain(registry, handle_id(kDepth)).has_value());
 
     EXPECT_EQ(sever_handle_subtree(registry, handle_id(1)), (SeverOutcome{SeverOutcome::Severed{kDepth - 1, false}}));
     EXPECT_EQ(registry.lookup_handle(handle_id(kDepth)).invalidated()->reason,

@@ -30,9 +30,9 @@ std::vector<TreeNode> chain_of(std::uint64_t length) {
 TEST(RunDelegationChain, WalksUpTheAncestors) {
     const auto root = RunHandleRole::Root;
     const auto nothing = [](RunHandleRegistry&) {};
-    // Handles 100 down to 37: the first 64 resolutions, each adding its spawner.
+    // 64 handles are walked whole; one more and the agents above go unchecked.
     Spawners within_budget;
-    for (std::uint64_t n = 99; n >= 36; --n) within_budget.push_back(n);
+    for (std::uint64_t n = 63; n >= 1; --n) within_budget.push_back(n);
     struct Case {
         const char* name;
         std::vector<TreeNode> nodes;
@@ -66,7 +66,8 @@ TEST(RunDelegationChain, WalksUpTheAncestors) {
         {"an invalidated start", {{.n = 1, .parent = 1}},
          [](RunHandleRegistry& r) { r.invalidate_handle(handle_id(1), InvalidationReason::OperatorKill); }, 1,
          Spawners{}},
-        {"a chain longer than the budget", chain_of(100), nothing, 100, within_budget},
+        {"a chain as long as the budget", chain_of(64), nothing, 64, within_budget},
+        {"a chain longer than the budget fails closed", chain_of(65), nothing, 65, std::nullopt},
     };
     for (const Case& c : cases) {
         RunHandleRegistry registry;
