@@ -1,7 +1,9 @@
 // A request for a human approval, recorded when an intent needs one.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -35,7 +37,31 @@ struct ApprovalRequest {
     friend bool operator==(const ApprovalRequest&, const ApprovalRequest&) = default;
 };
 
-// Pending and decided approval requests by id; entries are never removed.
-using ApprovalRequests = Locked<std::unordered_map<std::string, ApprovalRequest>>;
+// Approval requests by id, bounded: nothing in this engine decides or removes
+// them, so without a bound every request that needs an approval would grow the
+// process for good. Past the bound the oldest request goes first.
+class ApprovalBook {
+public:
+    static constexpr std::size_t kMaxEntries = 10'000;
+
+    // Adds the record under its id, removing the oldest when the book is full.
+    void insert(ApprovalRequest record);
+
+    [[nodiscard]] std::size_t size() const noexcept { return by_id_.size(); }
+    [[nodiscard]] auto find(const std::string& id) { return by_id_.find(id); }
+    [[nodiscard]] auto find(const std::string& id) const { return by_id_.find(id); }
+    [[nodiscard]] auto end() { return by_id_.end(); }
+    [[nodiscard]] auto end() const { return by_id_.end(); }
+    [[nodiscard]] auto begin() const { return by_id_.begin(); }
+    [[nodiscard]] ApprovalRequest& at(const std::string& id) { return by_id_.at(id); }
+    [[nodiscard]] const ApprovalRequest& at(const std::string& id) const { return by_id_.at(id); }
+    [[nodiscard]] bool contains(const std::string& id) const { return by_id_.contains(id); }
+
+private:
+    std::unordered_map<std::string, ApprovalRequest> by_id_;
+    std::deque<std::string> oldest_first_;
+};
+
+using ApprovalRequests = Locked<ApprovalBook>;
 
 }  // namespace hm::authz

@@ -58,6 +58,15 @@ Result<std::string> fingerprint_sha256(std::string_view principal, std::string_v
     return out;
 }
 
+void ApprovalBook::insert(ApprovalRequest record) {
+    std::string id = record.id;
+    if (by_id_.insert_or_assign(id, std::move(record)).second) oldest_first_.push_back(std::move(id));
+    while (by_id_.size() > kMaxEntries) {
+        by_id_.erase(oldest_first_.front());
+        oldest_first_.pop_front();
+    }
+}
+
 Result<std::string> create_approval_request(ApprovalRequests& requests, ApprovalDraft draft) {
     auto uuid = default_request_id();
     if (!uuid) return std::unexpected(std::move(uuid.error()));
@@ -74,7 +83,7 @@ Result<std::string> create_approval_request(ApprovalRequests& requests, Approval
     record.session_id = draft.session_id;
     record.created_at = Instant::now();
     std::string id = record.id;
-    requests.write([&](auto& map) { map.insert_or_assign(id, std::move(record)); });
+    requests.write([&](ApprovalBook& book) { book.insert(std::move(record)); });
     return id;
 }
 
