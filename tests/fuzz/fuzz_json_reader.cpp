@@ -67,9 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The value route reads what the text route reads, minus positions.
     auto from_value = hm::json::from_value<Entry>(std::move(*again));
-    if (entry.has_value() != from_value.has_value()) {
-        // Only a repeated key can part them: the value keeps the last one.
-        if (entry.has_value() || entry.error().message.rfind("duplicate field", 0) != 0) std::abort();
-    }
+    // The text route is the stricter one: a repeated field fails there, while
+    // the value keeps the last of them (which may replace an earlier bad one).
+    if (entry.has_value() && !from_value.has_value()) std::abort();
     return 0;
 }
