@@ -14,7 +14,7 @@ struct Policy {
     std::string name;
     std::string code;  // Cedar policy text
     std::optional<std::string> description;
-    bool active = false;
+    bool active = true;
     Instant created_at;
     Instant updated_at;
     json::Value metadata;  // free-form; null when absent

@@ -37,14 +37,16 @@ Result<void> CedarEngine::add_policy(const Policy& policy) {
     if (!analysis) return std::unexpected(std::move(analysis.error()));
 
     // An id that is already loaded is refused before anything is written, so
-    // the maps never disagree with the set about which policy an id names.
-    const bool loaded = policy_set_.read([&](const cedar::PolicySet& set) { return set.find(policy.id) != nullptr; });
+    // the earlier policy stays exactly as it was enforced.
+    const bool loaded = policies_.read([&](const PolicyMap& map) { return map.contains(policy.id); });
     if (loaded)
         return std::unexpected(
             syntax_error("Failed to add policy to set: duplicate template or policy id `" + policy.id + "`"));
 
     analyses_.write([&](AnalysisMap& map) { map.insert_or_assign(policy.id, std::move(*analysis)); });
     policies_.write([&](PolicyMap& map) { map.insert_or_assign(policy.id, policy); });
+    // An inactive policy is kept, but Cedar never sees it.
+    if (!policy.active) return {};
     auto added = policy_set_.write([&](cedar::PolicySet& set) { return add_to_set(set, policy); });
     if (!added) {
         // Keep the three maps in step: what the set refused is not loaded.
@@ -61,7 +63,7 @@ Result<void> CedarEngine::remove_policy(std::string_view id) {
     std::vector<Policy> remaining = policies_.read([&](const PolicyMap& map) {
         std::vector<Policy> out;
         for (const auto& [key, policy] : map)
-            if (key != id) out.push_back(policy);
+            if (key != id && policy.active) out.push_back(policy);
         return out;
     });
     cedar::PolicySet rebuilt;
@@ -125,7 +127,8 @@ Result<CedarDecision> CedarEngine::evaluate(const EvaluationRequest& request,
     CedarDecision decision;
     decision.decision = response.decision == cedar::Decision::Allow ? "Allow" : "Deny";
     decision.policy_ids.reserve(response.determining.size());
-    for (const cedar::PolicyId& id : response.determining) decision.policy_ids.push_back(policy_id_text(id));
+    // Ids exactly as loaded: the pipeline matches them against its maps.
+    for (const cedar::PolicyId& id : response.determining) decision.policy_ids.push_back(id.str());
     if (response.decision != cedar::Decision::Allow) return decision;
 
     // Fail closed: an error in a forbid, or in a policy we never analysed,
@@ -133,9 +136,9 @@ Result<CedarDecision> CedarEngine::evaluate(const EvaluationRequest& request,
     std::vector<std::string> unsafe = analyses_.read([&](const AnalysisMap& map) {
         std::vector<std::string> out;
         for (const cedar::PolicyError& error : response.errors) {
-            std::string id = policy_id_text(error.policy);
+            const std::string& id = error.policy.str();
             const auto it = map.find(id);
-            if (it == map.end() || it->second.is_forbid) out.push_back(std::move(id));
+            if (it == map.end() || it->second.is_forbid) out.push_back(id);
         }
         return out;
     });

@@ -2,7 +2,6 @@
 
 #include <type_traits>
 
-#include "core/json/debug_text.hpp"
 #include "core/policy/entity_attributes.hpp"
 
 namespace hm::policy {
@@ -37,12 +36,6 @@ Result<cedar::Entity> build_entity(std::string_view id, std::string_view entity_
     entity.uid = cedar::EntityUid{std::move(*type), std::string(id)};
     entity.attrs = cedar::Record::from(std::move(fields));
     return entity;
-}
-
-std::string policy_id_text(const cedar::PolicyId& id) {
-    std::string out;
-    append_debug_escaped(id.str(), SingleQuote::Escape, out);
-    return out;
 }
 
 }  // namespace hm::policy

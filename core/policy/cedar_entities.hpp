@@ -1,4 +1,4 @@
-// Cedar entities built from request attributes, and the text form of policy ids.
+// Cedar entities built from request attributes.
 #pragma once
 
 #include <string>
@@ -15,8 +15,5 @@ namespace hm::policy {
 // `entity_attributes` reads from `source`; no parents.
 [[nodiscard]] Result<cedar::Entity> build_entity(std::string_view id, std::string_view entity_type,
                                                  const json::Value& source);
-
-// A policy id as Cedar displays it: \" \' \\ \t \r \n and \u{..} escapes.
-[[nodiscard]] std::string policy_id_text(const cedar::PolicyId& id);
 
 }  // namespace hm::policy

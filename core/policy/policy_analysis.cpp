@@ -160,6 +160,7 @@ Result<PolicyAnalysis> analyze_policy(const Policy& policy, const std::optional<
         analysis.obligations = std::move(*obligations);
     }
     analysis.policy_id = policy.id;
+    analysis.active = policy.active;
     return analysis;
 }
 

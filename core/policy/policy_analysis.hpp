@@ -31,6 +31,8 @@ struct PolicyAnalysis {
     bool is_forbid = false;
     std::optional<EnforcementEffect> enforcement_effect;
     std::uint8_t complexity = 1;  // 1..10
+    // Copied from the policy: an inactive policy is loaded but never selected or evaluated.
+    bool active = true;
 
     friend bool operator==(const PolicyAnalysis&, const PolicyAnalysis&) = default;
 };

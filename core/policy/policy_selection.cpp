@@ -25,6 +25,7 @@ std::vector<std::string> select_policies(const AnalysisMap& analyses, std::strin
     };
     std::vector<Candidate> retained;
     for (const auto& [id, analysis] : analyses) {
+        if (!analysis.active) continue;
         if (!refs_admit_entity(principal_id, analysis.principal_refs) ||
             !refs_admit_entity(action_id, analysis.action_refs) ||
             !refs_admit_entity(resource_id, analysis.resource_refs))

@@ -60,3 +60,12 @@ def test_load_path_failures_raise_runtime_error(engine):
         "add_policy failed: Policy syntax error: Failed to add policy to set: duplicate template or policy id `same`"
     )
     assert decide(engine)["decision"] == "Allow"
+
+
+def test_an_inactive_policy_takes_no_part(engine):
+    engine.add_policy(json.dumps({"id": "off", "name": "n", "code": PERMIT, "active": False}))
+    response = decide(engine)
+    assert response["decision"] == "Deny"
+    assert response["details"]["policy_results"] == []
+    with pytest.raises(RuntimeError):
+        engine.add_policy(json.dumps({"id": "off", "name": "n", "code": PERMIT}))

@@ -39,8 +39,8 @@ TEST(SchemaBuiltin, ConvertsWithEveryDeclaration) {
         EXPECT_TRUE(decl->member_of_types.empty());
         EXPECT_FALSE(decl->tags.has_value());
     }
-    EXPECT_EQ(attributes, 120u);
-    EXPECT_EQ(required, 6u);
+    EXPECT_EQ(attributes, 134u);
+    EXPECT_EQ(required, 3u);
 
     const cedar::ActionDecl* tunnel =
         schema.find_action({cedar::EntityType::from_checked("Action"), "tunnel"});
@@ -76,12 +76,21 @@ TEST(SchemaBuiltin, ChecksEntitiesAsThePolicyLayerBuildsThem) {
         {"connect without port", R"({"uid": {"type": "Connect", "id": "h"}, "attrs": {"host": "h"}})", false},
         {"connect without host", R"({"uid": {"type": "Connect", "id": "h"}, "attrs": {"port": 1}})", false},
         {"intent without objective",
-         R"({"uid": {"type": "Intent", "id": "i"}, "attrs": {"category": "c"}})", false},
-        {"intent category without name", R"({"uid": {"type": "IntentCategory", "id": "c"}})", false},
-        {"bot with name", R"({"uid": {"type": "Bot", "id": "b"}, "attrs": {"name": "n"}})", false},
-        {"service with name", R"({"uid": {"type": "Service", "id": "s"}, "attrs": {"name": "n"}})", false},
-        {"group with tenant_id", R"({"uid": {"type": "Group", "id": "g"}, "attrs": {"tenant_id": "t"}})", false},
-        {"file with classification", R"({"uid": {"type": "File", "id": "f"}, "attrs": {"classification": "x"}})", false},
+         R"({"uid": {"type": "Intent", "id": "i"}, "attrs": {"category": "c"}})", true},
+        {"intent category without name", R"({"uid": {"type": "IntentCategory", "id": "c"}})", true},
+        {"bot as the engine builds it", R"({"uid": {"type": "Bot", "id": "b"}, "attrs": {"name": "n", "trust_level": 2}})",
+         true},
+        {"service as the engine builds it",
+         R"({"uid": {"type": "Service", "id": "s"}, "attrs": {"name": "n", "owner": "o", "trust_level": 1}})", true},
+        {"group with tenant_id", R"({"uid": {"type": "Group", "id": "g"}, "attrs": {"tenant_id": "t"}})", true},
+        {"file with name and classification",
+         R"({"uid": {"type": "File", "id": "f"}, "attrs": {"name": "n", "classification": "x"}})", true},
+        {"api with name and version", R"({"uid": {"type": "API", "id": "a"}, "attrs": {"name": "n", "version": "1"}})",
+         true},
+        {"model with max_tokens", R"({"uid": {"type": "Model", "id": "m"}, "attrs": {"max_tokens": 5}})", true},
+        {"bot with a string trust_level", R"({"uid": {"type": "Bot", "id": "b"}, "attrs": {"trust_level": "2"}})", false},
+        {"service with an undeclared attribute", R"({"uid": {"type": "Service", "id": "s"}, "attrs": {"x": "n"}})",
+         false},
         {"type text in lower case", R"({"uid": {"type": "agent", "id": "a"}, "attrs": {"authority_class": "x"}})", false},
         {"type behind a namespace", R"({"uid": {"type": "NS::Agent", "id": "a"}, "attrs": {"authority_class": "x"}})",
          false},

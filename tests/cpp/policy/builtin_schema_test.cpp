@@ -37,10 +37,10 @@ TEST(BuiltinSchema, ShapeAndCounts) {
             EXPECT_EQ(decl.members().back().key, "required");
         }
     }
-    EXPECT_EQ(attributes, 120u);
-    EXPECT_EQ(required, 6u);
-    EXPECT_EQ(strings, 92u);
-    EXPECT_EQ(longs, 11u);
+    EXPECT_EQ(attributes, 134u);
+    EXPECT_EQ(required, 3u);
+    EXPECT_EQ(strings, 103u);
+    EXPECT_EQ(longs, 14u);
     EXPECT_EQ(booleans, 5u);
     EXPECT_EQ(sets, 12u);
 

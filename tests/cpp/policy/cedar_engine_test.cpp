@@ -103,7 +103,7 @@ TEST(CedarEngine, FailClosedAfterAnAllow) {
     ASSERT_TRUE(own.add(*cedar::parse_policy("permit(principal, action, resource) when { principal.x };",
                                              "we\"ird"))
                     .has_value());
-    EXPECT_EQ(*evaluate(*e, Ask{}, &own), (CedarDecision{"Deny", {"we\\\"ird"}}));
+    EXPECT_EQ(*evaluate(*e, Ask{}, &own), (CedarDecision{"Deny", {"we\"ird"}}));
 }
 
 TEST(CedarEngine, EvaluationFailuresInStepOrder) {
@@ -112,8 +112,8 @@ TEST(CedarEngine, EvaluationFailuresInStepOrder) {
         Ask ask;
         std::string message;
     };
-    Ask bot;
-    bot.principal_type = "Bot";
+    Ask robot;
+    robot.principal_type = "Robot";
     Ask same;
     same.resource_id = "u1";
     same.resource_type = "User";
@@ -127,7 +127,7 @@ TEST(CedarEngine, EvaluationFailuresInStepOrder) {
     Ask lower;
     lower.principal_type = "agent";
     const Case cases[] = {
-        {bot, "Cedar entity creation error: Failed to create entities collection: entity does not conform to the schema"},
+        {robot, "Cedar entity creation error: Failed to create entities collection: entity does not conform to the schema"},
         {lower, "Cedar entity creation error: Failed to create entities collection: entity does not conform to the schema"},
         {same, "Cedar entity creation error: Failed to create entities collection: duplicate entity entry `User::\"u1\"`"},
         {bad_type, "Cedar entity creation error: Principal entity creation failed: Cedar entity creation error: Invalid "
@@ -157,6 +157,51 @@ TEST(CedarEngine, AttributesReachCedarAndUndeclaredActionsEvaluate) {
     EXPECT_EQ(*evaluate(*e, ask), (CedarDecision{"Allow", {"agents"}}));
     ask.attributes = json::Object{{"trust_level", 2}};
     EXPECT_EQ(*evaluate(*e, ask), (CedarDecision{"Deny", {}}));
+}
+
+TEST(CedarEngine, EveryTypeTheSchemaListsCanBeDecided) {
+    auto e = engine();
+    ASSERT_TRUE(e->add_policy(policy("p", "permit(principal, action, resource);")).has_value());
+    for (const char* principal : {"User", "Agent", "Service", "Bot", "Group", "Role"}) {
+        for (const char* resource : {"Intent", "IntentCategory", "API", "File", "Model", "Photo", "Connect"}) {
+            Ask ask;
+            ask.principal_type = principal;
+            ask.resource_type = resource;
+            ask.context = json::Object{{"api_name", "a"}, {"resource_name", "r"}, {"classification", "c"},
+                                       {"model_max_tokens", 9}, {"tenant_id", "t"}};
+            ask.attributes = json::Object{{"name", "n"}, {"owner", "o"}, {"trust_level", 2}, {"tenant_id", "t"}};
+            auto decision = evaluate(*e, ask);
+            ASSERT_TRUE(decision.has_value()) << principal << " " << resource << ": " << decision.error().message();
+            EXPECT_EQ(decision->decision, "Allow");
+        }
+    }
+}
+
+TEST(CedarEngine, PoliciesAreKnownByTheirIdsAsLoaded) {
+    auto e = engine();
+    ASSERT_TRUE(e->add_policy(policy("allow 'all'", "permit(principal, action, resource);")).has_value());
+    ASSERT_TRUE(e->add_policy(policy("it's \\ \"odd\"", "forbid(principal, action, resource) when { context.x };"))
+                    .has_value());
+    // The erroring forbid is found under its own id and fails closed.
+    EXPECT_EQ(*evaluate(*e, Ask{}), (CedarDecision{"Deny", {"it's \\ \"odd\""}}));
+    ASSERT_TRUE(e->remove_policy("it's \\ \"odd\"").has_value());
+    EXPECT_EQ(*evaluate(*e, Ask{}), (CedarDecision{"Allow", {"allow 'all'"}}));
+}
+
+TEST(CedarEngine, InactivePoliciesAreKeptButNeverEvaluated) {
+    auto e = engine();
+    Policy off = policy("off", "forbid(principal, action, resource);");
+    off.active = false;
+    ASSERT_TRUE(e->add_policy(off).has_value());
+    ASSERT_TRUE(e->add_policy(policy("on", "permit(principal, action, resource);")).has_value());
+    EXPECT_EQ(*evaluate(*e, Ask{}), (CedarDecision{"Allow", {"on"}}));
+    EXPECT_EQ(e->select_policies("u1", "read", "doc", json::Object{}), std::vector<std::string>{"on"});
+    EXPECT_TRUE(e->policies().read([](const PolicyMap& m) { return m.contains("off"); }));
+    // Its id is taken all the same.
+    EXPECT_FALSE(e->add_policy(policy("off", "permit(principal, action, resource);")).has_value());
+    // Removing another policy rebuilds the set without it.
+    ASSERT_TRUE(e->remove_policy("on").has_value());
+    EXPECT_EQ(*evaluate(*e, Ask{}), (CedarDecision{"Deny", {}}));
 }
 
 TEST(CedarEngine, AnAbsentContextIsTheEmptyContext) {
