@@ -1,5 +1,6 @@
 // End-to-end latency of one authorization through the whole road (request
-// text in, response text out), with 10, 100 and 1000 loaded policies.
+// text in, response text out: selection, evaluation, effects), with 10 to
+// 10,000 loaded policies.
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -41,7 +42,7 @@ hm::Policy policy(int i) {
 }  // namespace
 
 int main() {
-    for (int count : {10, 100, 1000}) {
+    for (int count : {10, 100, 1000, 10000}) {
         auto service = hm::authz::build_engine().value();
         for (int i = 0; i < count; ++i) {
             if (!service->add_policy(policy(i))) {
@@ -49,7 +50,7 @@ int main() {
                 return 1;
             }
         }
-        const int rounds = count >= 1000 ? 2000 : 20000;
+        const int rounds = count >= 10000 ? 50 : count >= 1000 ? 1000 : 20000;
         std::size_t bytes = 0;
         const auto start = std::chrono::steady_clock::now();
         for (int r = 0; r < rounds; ++r) {
