@@ -94,8 +94,18 @@ std::optional<DowngradeRefusal> weigh_downgrade(const EnforcementStep& step, con
                        "the declared intent failed validation (" + *input.intent_failure + "), so policy " + id +
                            " is not the sole reason for the Deny; downgrade to Allow refused (fail-closed)");
     }
-    std::vector<std::string> set_aside;
-    set_aside.reserve(entries.size());
+    // Set aside the policies that decided the Deny and every monitor-mode
+    // (observe or attenuate) forbid; every other policy keeps its say, so a
+    // forbid that cannot be evaluated still denies fail-closed.
+    std::vector<std::string> set_aside = step.service.cedar->analyses().read([](const policy::AnalysisMap& map) {
+        std::vector<std::string> ids;
+        for (const auto& [policy_id, analysis] : map) {
+            if (analysis.is_forbid && (analysis.enforcement_effect == EnforcementEffect::Observe ||
+                                       analysis.enforcement_effect == EnforcementEffect::Attenuate))
+                ids.push_back(policy_id);
+        }
+        return ids;
+    });
     for (const EffectEntry& entry : entries) set_aside.emplace_back(entry.policy_id);
     const AuthorizationRequest& request = step.request;
     auto answer = policy::evaluate_granting_permits(*step.service.cedar,

@@ -295,3 +295,15 @@ def test_a_forbid_the_pre_selection_misses_still_decides(engine):
 
     load(engine, {"t": f'@enforcement_effect("terminate")\nforbid(principal, action, resource == {target});'})
     assert decide(engine, resource=target)["decision"] == "Terminate"
+
+
+def test_monitor_mode_forbids_are_all_set_aside_when_a_downgrade_is_weighed(engine):
+    # An observe forbid that cannot be evaluated is monitor-mode too: it does not hold the Deny.
+    load(engine, {"p": PERMIT, "o": forbid("observe"), "o2": forbid("observe", when="context.missing == 1")})
+    response = decide(engine)
+    assert (response["decision"], response["reason"]) == ("Allow", monitor_allow("o"))
+    # A plain forbid that cannot be evaluated does.
+    load(engine, {"g": forbid(when="context.missing == 1")})
+    response = decide(engine)
+    assert response["decision"] == "Deny"
+    assert response["details"]["enforcement"]["reason"] == "forbid_undetermined"
