@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/cpp/authz/service_testing.hpp"
+
 #include "core/authz/authz_service.hpp"
 #include "core/storage/in_memory_policy_store.hpp"
 
@@ -28,12 +30,7 @@ private:
 };
 
 Policy permit_for(std::string id, std::string user) {
-    Policy p;
-    p.id = std::move(id);
-    p.name = p.id;
-    p.code = "permit(principal == User::\"" + user + "\", action, resource);";
-    p.active = true;
-    return p;
+    return testing::named_policy(std::move(id), "permit(principal == User::\"" + user + "\", action, resource);");
 }
 
 Result<AuthorizationResponse> ask(AuthzService& service, std::string user) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/cpp/authz/service_testing.hpp"
+
 #include "core/authz/authz_service.hpp"
 #include "core/json/write.hpp"
 
@@ -23,11 +25,7 @@ protected:
     }
 
     void permit(std::string code) {
-        Policy p;
-        p.id = "p" + std::to_string(++policies);
-        p.name = p.id;
-        p.code = std::move(code);
-        ASSERT_TRUE(service->add_policy(p));
+        ASSERT_TRUE(service->add_policy(testing::named_policy("p" + std::to_string(++policies), std::move(code))));
     }
 
     static AuthorizationRequest request(std::string principal) {

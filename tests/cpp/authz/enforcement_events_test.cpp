@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tests/cpp/authz/recording_publisher.hpp"
+#include "tests/cpp/authz/service_testing.hpp"
 
 #include "core/authz/authz_service.hpp"
 #include "core/authz/enforcement_step.hpp"
@@ -26,11 +26,7 @@ protected:
     }
 
     void load(std::string id, std::string code) {
-        Policy p;
-        p.id = std::move(id);
-        p.name = p.id;
-        p.code = std::move(code);
-        ASSERT_TRUE(service->add_policy(p));
+        ASSERT_TRUE(service->add_policy(testing::named_policy(std::move(id), std::move(code))));
     }
 
     // An agent principal whose tenant the context names, on a known run.

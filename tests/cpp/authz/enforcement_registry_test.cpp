@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/cpp/authz/service_testing.hpp"
+
 #include "core/authz/authz_service.hpp"
 #include "core/json/write.hpp"
 
@@ -37,11 +39,7 @@ protected:
     }
 
     void load(std::string id, std::string code) {
-        Policy p;
-        p.id = std::move(id);
-        p.name = p.id;
-        p.code = std::move(code);
-        ASSERT_TRUE(service->add_policy(p));
+        ASSERT_TRUE(service->add_policy(testing::named_policy(std::move(id), std::move(code))));
     }
 
     AuthorizationResponse ask(std::string principal, std::optional<Uuid> handle = kRun) {

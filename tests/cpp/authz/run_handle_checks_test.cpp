@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tests/cpp/authz/recording_publisher.hpp"
+#include "tests/cpp/authz/service_testing.hpp"
 
 #include "core/authz/authz_service.hpp"
 #include "core/subagent_attenuation/narrowing.hpp"
@@ -24,11 +24,7 @@ protected:
         service->publisher = recorder;
         service->run_handles = std::make_shared<subagent::RunHandleRegistry>();
         service->run_handles->set_ready(true);
-        Policy p;
-        p.id = "all";
-        p.name = "all";
-        p.code = "permit(principal, action, resource);";
-        EXPECT_TRUE(service->add_policy(p));
+        EXPECT_TRUE(service->add_policy(testing::named_policy("all", "permit(principal, action, resource);")));
         register_handle(kRootHandle, kRootHandle, kParentAgent, kParentAgent, subagent::RunHandleRole::Root);
         register_handle(kChildHandle, kRootHandle, kChildAgent, kParentAgent, subagent::RunHandleRole::Spawned);
     }
