@@ -98,15 +98,7 @@ Result<AuthorizationResponse> AuthzService::authorize(const AuthorizationRequest
     if (enforcement.allow_downgrade && outcome.decision == "Allow")
         attach_granting_permits(*cedar, enforcement.granting_permits, evaluation->results);
 
-    std::optional<policy::Obligations> merged;
-    if (outcome.decision == "Allow") {
-        policy::Obligations accumulated;
-        for (const PolicyResult& result : evaluation->results)
-            if (result.obligations) merge_obligations(accumulated, *result.obligations);
-        if (has_mergeable_content(accumulated)) merged = std::move(accumulated);
-    } else {
-        for (PolicyResult& result : evaluation->results) result.obligations.reset();
-    }
+    const std::optional<policy::Obligations> merged = response_obligations(outcome.decision, evaluation->results);
 
     AuthorizationResponse response;
     response.decision = std::move(outcome.decision);

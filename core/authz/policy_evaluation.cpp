@@ -134,8 +134,17 @@ void merge_obligations(policy::Obligations& into, const policy::Obligations& fro
     if (from.log_values) into.log_values = into.log_values ? (*into.log_values && *from.log_values) : *from.log_values;
 }
 
-bool has_mergeable_content(const policy::Obligations& obligations) noexcept {
-    return !obligations.redact.empty() || obligations.max_items || obligations.log_values;
+std::optional<policy::Obligations> response_obligations(std::string_view decision,
+                                                        std::vector<PolicyResult>& results) {
+    if (decision != "Allow") {
+        for (PolicyResult& result : results) result.obligations.reset();
+        return std::nullopt;
+    }
+    policy::Obligations merged;
+    for (const PolicyResult& result : results)
+        if (result.obligations) merge_obligations(merged, *result.obligations);
+    if (merged.redact.empty() && !merged.max_items && !merged.log_values) return std::nullopt;
+    return merged;
 }
 
 }  // namespace hm::authz

@@ -67,7 +67,10 @@ struct DecisionAndReason {
 // extra obligations are not merged.
 void merge_obligations(policy::Obligations& into, const policy::Obligations& from);
 
-// Whether `obligations` holds anything worth sending: redact names, max_items or log_values.
-[[nodiscard]] bool has_mergeable_content(const policy::Obligations& obligations) noexcept;
+// The obligations a response carries: for an Allow, those of every result
+// merged in order (nothing when they hold no redact name, max_items or
+// log_values); for any other decision nothing, and the results lose theirs.
+[[nodiscard]] std::optional<policy::Obligations> response_obligations(std::string_view decision,
+                                                                      std::vector<PolicyResult>& results);
 
 }  // namespace hm::authz
