@@ -6,11 +6,11 @@
 #include <limits>
 #include <utility>
 
+#include "base/utf8.hpp"
 #include "cedar/extension_registry.hpp"
 #include "cedar/identifier.hpp"
 #include "cedar/lexer.hpp"
 #include "cedar/string_literal.hpp"
-#include "cedar/utf8.hpp"
 
 namespace cedar {
 
@@ -854,7 +854,7 @@ private:
 };
 
 Parsed<Parser> make_parser(std::string_view text) {
-    if (auto bad = first_invalid_utf8(text); bad != std::string_view::npos)
+    if (auto bad = base::first_invalid_utf8(text); bad != std::string_view::npos)
         return std::unexpected(error_at(text, bad, "the policy text is not valid UTF-8"));
     auto tokens = tokenize(text);
     if (!tokens) return std::unexpected(tokens.error());

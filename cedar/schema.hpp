@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <expected>
 #include <functional>
 #include <optional>
 #include <span>
@@ -18,7 +17,6 @@
 #include "cedar/entities.hpp"
 #include "cedar/entity_uid.hpp"
 #include "cedar/schema_type.hpp"
-#include "core/json/value.hpp"
 
 namespace cedar {
 
@@ -77,7 +75,7 @@ public:
     [[nodiscard]] const std::vector<Entity>& action_entities() const noexcept { return action_entities_; }
 
 private:
-    friend class SchemaJsonReader;
+    friend class SchemaJsonReader;  // builds schemas from their JSON form
 
     struct StringHash {
         using is_transparent = void;
@@ -93,14 +91,6 @@ private:
     std::unordered_map<EntityUid, std::uint32_t, EntityUidHash> action_index_;
     std::vector<Entity> action_entities_;
 };
-
-// Converts a schema from Cedar's JSON schema form. Any malformed input (wrong
-// shapes, unknown keys or type names, duplicate or shadowing declarations,
-// cycles among common types or action groups, nesting deeper than
-// kMaxSchemaTypeDepth) is refused with a message naming the place.
-[[nodiscard]] std::expected<Schema, std::string> schema_from_json(const hm::json::Value& json);
-// Parses the JSON text first.
-[[nodiscard]] std::expected<Schema, std::string> schema_from_json_text(std::string_view text);
 
 // The deepest nesting of types accepted, counting each set element, record
 // attribute and common type reference as one level.

@@ -2,40 +2,19 @@
 
 #include <cstdint>
 
+#include "base/ascii.hpp"
+#include "base/utf8.hpp"
+
 namespace cedar {
 
 namespace {
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-void append_utf8(std::uint32_t cp, std::string& out) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
+using base::hex_value;
 
 // Decodes one escape starting at body[i] == '\\'; advances i past it.
 // `on_char` receives the decoded text; `on_star` an escaped star (patterns).
 template <class OnText, class OnStar>
 std::expected<void, std::string> decode(std::string_view body, bool allow_star, OnText on_text, OnStar on_star) {
-    std::string scratch;
     std::size_t i = 0;
     while (i < body.size()) {
         char c = body[i];
@@ -67,7 +46,7 @@ std::expected<void, std::string> decode(std::string_view body, bool allow_star, 
                 break;
             case 'x': {
                 if (i + 2 > body.size()) return bad(body.size());
-                int hi = hex_digit(body[i]), lo = hex_digit(body[i + 1]);
+                int hi = hex_value(body[i]), lo = hex_value(body[i + 1]);
                 if (hi < 0 || lo < 0) return bad(i + 2);
                 i += 2;
                 int v = hi * 16 + lo;
@@ -80,17 +59,17 @@ std::expected<void, std::string> decode(std::string_view body, bool allow_star, 
                 std::size_t j = i + 1;
                 std::uint32_t cp = 0;
                 std::size_t digits = 0;
-                while (j < body.size() && hex_digit(body[j]) >= 0) {
-                    if (digits < 7) cp = cp * 16 + static_cast<std::uint32_t>(hex_digit(body[j]));
+                while (j < body.size() && hex_value(body[j]) >= 0) {
+                    if (digits < 7) cp = cp * 16 + static_cast<std::uint32_t>(hex_value(body[j]));
                     ++digits;
                     ++j;
                 }
                 if (j >= body.size() || body[j] != '}') return bad(j < body.size() ? j + 1 : j);
                 i = j + 1;
                 if (digits == 0 || digits > 6 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return bad(i);
-                scratch.clear();
-                append_utf8(cp, scratch);
-                for (char b : scratch) on_text(b, true);
+                char bytes[4];
+                const std::size_t length = base::encode_utf8(cp, bytes);
+                for (std::size_t k = 0; k < length; ++k) on_text(bytes[k], true);
                 break;
             }
             default: {

@@ -2,13 +2,16 @@
 
 #include <cstddef>
 
+#include "base/ascii.hpp"
+#include "base/civil_date.hpp"
+
 namespace cedar::ext {
 
 namespace {
 
-constexpr std::int64_t ms_per_day = 86'400'000;
+using base::is_digit;
 
-bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
+constexpr std::int64_t ms_per_day = 86'400'000;
 
 // True when `text` has the shape of `shape`, where '9' stands for any ASCII
 // digit and every other character for itself.
@@ -25,24 +28,6 @@ int number(std::string_view text, std::size_t at, std::size_t count) noexcept {
     int n = 0;
     for (std::size_t i = at; i < at + count; ++i) n = n * 10 + (text[i] - '0');
     return n;
-}
-
-bool is_leap(int year) noexcept { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
-
-int days_in_month(int year, int month) noexcept {
-    constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && is_leap(year) ? 29 : days[month - 1];
-}
-
-// Days from 1970-01-01 to the given proleptic Gregorian date (Howard Hinnant's
-// days_from_civil).
-std::int64_t days_from_civil(int year, int month, int day) noexcept {
-    const std::int64_t y = year - (month <= 2 ? 1 : 0);
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const std::int64_t year_of_era = y - era * 400;
-    const std::int64_t day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const std::int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
-    return era * 146097 + day_of_era - 719468;
 }
 
 }  // namespace
@@ -64,11 +49,11 @@ std::expected<DateTime, std::string> DateTime::parse(std::string_view text) {
     }
 
     const int year = number(text, 0, 4);
-    const int month = number(text, 5, 2);
-    const int day = number(text, 8, 2);
-    if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month))
+    const auto month = static_cast<unsigned>(number(text, 5, 2));
+    const auto day = static_cast<unsigned>(number(text, 8, 2));
+    if (month < 1 || month > 12 || day < 1 || day > base::days_in_month(year, month))
         return fail("invalid date: " + std::string(text.substr(0, 10)));
-    std::int64_t ms = days_from_civil(year, month, day) * ms_per_day;
+    std::int64_t ms = base::days_from_civil(year, month, day) * ms_per_day;
     if (!has_time) return from_epoch_milliseconds(ms);
 
     const int hour = number(text, 11, 2);

@@ -3,11 +3,13 @@
 #include <cstddef>
 #include <limits>
 
+#include "base/ascii.hpp"
+
 namespace cedar::ext {
 
 namespace {
 
-bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
+using base::is_digit;
 
 std::string malformed(std::string_view text) {
     return "`" + std::string(text) + "` is not a well-formed decimal value";

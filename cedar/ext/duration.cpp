@@ -4,9 +4,13 @@
 #include <cstddef>
 #include <limits>
 
+#include "base/ascii.hpp"
+
 namespace cedar::ext {
 
 namespace {
+
+using base::is_digit;
 
 struct Unit {
     std::string_view suffix;
@@ -21,8 +25,6 @@ constexpr std::array<Unit, 5> units{{
     {"s", 1000},
     {"ms", 1},
 }};
-
-bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
 
 // The unit at the start of `rest`, preferring "ms" over "m"; units.size() if none.
 std::size_t unit_at(std::string_view rest) noexcept {

@@ -5,20 +5,15 @@
 #include <cstddef>
 #include <optional>
 
+#include "base/ascii.hpp"
+
 namespace cedar::ext {
 
 namespace {
 
+using base::hex_value;
+using base::is_digit;
 using Bits = IpAddr::Bits;
-
-bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
-
-int hex_value(char c) noexcept {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 constexpr int width(IpAddr::Version v) noexcept { return v == IpAddr::Version::V4 ? 32 : 128; }
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "core/json/utf8.hpp"
+#include "base/utf8.hpp"
 #include "core/json/white_space.hpp"
 
 namespace hm::authz {
@@ -16,7 +16,7 @@ std::optional<std::string_view> env_text(const char* name) noexcept {
     const char* value = std::getenv(name);
     if (value == nullptr) return std::nullopt;
     const std::string_view text(value);
-    if (!json::is_valid_utf8(text)) return std::nullopt;
+    if (!base::is_valid_utf8(text)) return std::nullopt;
     return text;
 }
 

@@ -1,7 +1,9 @@
 #include "core/json/datetime.hpp"
 
-#include <array>
 #include <optional>
+
+#include "base/ascii.hpp"
+#include "base/civil_date.hpp"
 
 namespace hm::json {
 namespace {
@@ -9,40 +11,10 @@ namespace {
 constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
 constexpr std::int64_t kSecondsPerDay = 86'400;
 
-// Days since 1970-01-01 of a proleptic Gregorian date.
-constexpr std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) noexcept {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const auto yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-struct Civil {
-    std::int64_t year;
-    unsigned month, day;
-};
-
-constexpr Civil civil_from_days(std::int64_t z) noexcept {
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const auto doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::int64_t y = static_cast<std::int64_t>(yoe) + era * 400;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-    return {y + (m <= 2), m, d};
-}
-
-constexpr bool is_leap(std::int64_t y) noexcept { return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0); }
-
-constexpr unsigned days_in_month(std::int64_t y, unsigned m) noexcept {
-    constexpr std::array<unsigned, 12> days{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && is_leap(y) ? 29 : days[m - 1];
-}
+using base::civil_from_days;
+using base::days_from_civil;
+using base::days_in_month;
+using base::is_digit;
 
 constexpr std::string_view kTooShort = "premature end of input";
 constexpr std::string_view kInvalid = "input contains invalid characters";
@@ -53,7 +25,6 @@ constexpr std::string_view kTrailing = "trailing input";
 constexpr std::int64_t kMaxYear = 262143;
 
 bool is_space(char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
 
 class Cursor {
 public:
@@ -236,7 +207,7 @@ void write_date_time(Instant t, char separator, std::string& out) {
         secs += kSecondsPerDay;
         --days;
     }
-    const Civil date = civil_from_days(days);
+    const base::CivilDate date = civil_from_days(days);
     if (date.year >= 0 && date.year <= 9999) {
         append_digits(out, date.year, 4);
     } else {

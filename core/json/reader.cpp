@@ -8,14 +8,18 @@
 #include <cstring>
 #include <limits>
 
+#include "base/ascii.hpp"
+#include "base/utf8.hpp"
 #include "core/json/messages.hpp"
 #include "core/json/scan.hpp"
-#include "core/json/utf8.hpp"
 
 namespace hm::json {
 namespace {
 
-constexpr bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
+using base::encode_utf8;
+using base::hex_value;
+using base::is_digit;
+using base::is_valid_utf8;
 
 struct Position {
     std::size_t line, column;
@@ -46,13 +50,6 @@ constexpr std::array<char, 256> kEscaped = [] {
     table['t'] = '\t';
     return table;
 }();
-
-int hex_value(char c) noexcept {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // Whether a number token that std::from_chars found out of range is too
 // large (rather than too small): the sign of its decimal exponent decides,

@@ -5,12 +5,13 @@
 // value a comma before a closing bracket reads as a missing value.
 #include "core/json/reader.hpp"
 
+#include "base/ascii.hpp"
 #include "core/json/messages.hpp"
 
 namespace hm::json {
 namespace {
 
-constexpr bool is_digit(int c) noexcept { return c >= '0' && c <= '9'; }
+using base::is_digit;
 
 }  // namespace
 

@@ -4,17 +4,12 @@
 
 #include <cerrno>
 
+#include "base/ascii.hpp"
+
 namespace hm {
 namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
-
-int hex_value(char c) noexcept {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // Reads 32 hex digits, skipping hyphens exactly at the hyphenated positions
 // when `hyphenated` is set.
@@ -26,7 +21,7 @@ std::expected<Uuid, std::string> read_digits(std::string_view text, bool hyphena
             if (text[pos] != '-') return std::unexpected("invalid group separator in UUID");
             ++pos;
         }
-        const int v = hex_value(text[pos++]);
+        const int v = base::hex_value(text[pos++]);
         if (v < 0) return std::unexpected("invalid character in UUID");
         bytes[i / 2] = static_cast<std::uint8_t>(bytes[i / 2] | (i % 2 == 0 ? v << 4 : v));
     }

@@ -2,7 +2,8 @@
 
 #include "cedar/authorizer.hpp"
 #include "cedar/conformance.hpp"
-#include "cedar/json_value.hpp"
+#include "cedar/json/schema.hpp"
+#include "cedar/json/value.hpp"
 #include "cedar/parser.hpp"
 #include "core/policy/builtin_schema.hpp"
 #include "core/policy/cedar_entities.hpp"

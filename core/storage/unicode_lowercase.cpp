@@ -5,6 +5,8 @@
 #include <span>
 #include <vector>
 
+#include "base/utf8.hpp"
+
 namespace hm::storage {
 namespace {
 
@@ -81,24 +83,6 @@ Char decode_first(std::string_view text) {
     return {value, text.substr(0, length)};
 }
 
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // Capital sigma ends a word when a cased letter comes before it and none
 // after it, looking past case-ignorable characters (apostrophes, accents) on
 // both sides.
@@ -125,11 +109,11 @@ std::string to_lower_full(std::string_view text) {
     for (std::size_t i = 0; i < chars.size(); ++i) {
         const char32_t c = chars[i].code_point;
         if (c == kCapitalSigma) {
-            append_utf8(out, is_final_sigma(chars, i) ? kFinalSigma : kSmallSigma);
+            base::append_utf8(out, is_final_sigma(chars, i) ? kFinalSigma : kSmallSigma);
         } else if (c == kCapitalIWithDot) {
             out += "i\xCC\x87";  // "i" followed by U+0307 COMBINING DOT ABOVE
         } else if (const char32_t lower = simple_lower(c); lower != c) {
-            append_utf8(out, lower);
+            base::append_utf8(out, lower);
         } else {
             out += chars[i].bytes;
         }

@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "cedar/authorizer.hpp"
-#include "cedar/entities_json.hpp"
-#include "cedar/json_value.hpp"
+#include "cedar/json/entities.hpp"
+#include "cedar/json/value.hpp"
 #include "cedar/policy_set.hpp"
 #include "core/json/parse.hpp"
 

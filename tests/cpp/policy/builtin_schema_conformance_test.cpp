@@ -6,8 +6,9 @@
 #include <string>
 
 #include "cedar/conformance.hpp"
+#include "cedar/json/schema.hpp"
 #include "core/policy/builtin_schema.hpp"
-#include "tests/cpp/cedar/schema_test_support.hpp"
+#include "tests/cpp/cedar_json/schema_test_support.hpp"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "cedar/entities_json.hpp"
-#include "cedar/schema.hpp"
+#include "cedar/json/entities.hpp"
+#include "cedar/json/schema.hpp"
 #include "core/json/parse.hpp"
 
 namespace schema_test {

@@ -1,6 +1,6 @@
-// Kept apart from entities_json.cpp so that callers building JSON values
+// Kept apart from entities.cpp so that callers building JSON values
 // themselves do not need the JSON text reader.
-#include "cedar/entities_json.hpp"
+#include "cedar/json/entities.hpp"
 
 #include "core/json/parse.hpp"
 

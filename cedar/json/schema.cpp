@@ -12,7 +12,7 @@
 #include <unordered_set>
 
 #include "cedar/identifier.hpp"
-#include "cedar/schema.hpp"
+#include "cedar/json/schema.hpp"
 
 namespace cedar {
 

@@ -1,4 +1,4 @@
-#include "cedar/json_value.hpp"
+#include "cedar/json/value.hpp"
 
 #include <cstdint>
 #include <limits>

@@ -3,9 +3,9 @@
 #include <limits>
 #include <string>
 
-#include "cedar/entities_json.hpp"
+#include "cedar/json/entities.hpp"
 #include "cedar/extension_types.hpp"
-#include "cedar/json_value.hpp"
+#include "cedar/json/value.hpp"
 
 namespace {
 

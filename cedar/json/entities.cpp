@@ -1,8 +1,8 @@
-#include "cedar/entities_json.hpp"
+#include "cedar/json/entities.hpp"
 
 #include <vector>
 
-#include "cedar/json_value.hpp"
+#include "cedar/json/value.hpp"
 
 namespace cedar {
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cedar/conformance.hpp"
+#include "cedar/json/schema.hpp"
 #include "schema_test_support.hpp"
 
 namespace {

@@ -1,6 +1,6 @@
-// Kept apart from schema_json.cpp so that callers building JSON values
+// Kept apart from schema.cpp so that callers building JSON values
 // themselves do not need the JSON text reader.
-#include "cedar/schema.hpp"
+#include "cedar/json/schema.hpp"
 #include "core/json/parse.hpp"
 
 namespace cedar {

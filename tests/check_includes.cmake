@@ -1,0 +1,30 @@
+# Fails when a source under DIR includes a project header from outside the
+# directories listed in ALLOWED (top-level names such as "cedar;base"). The
+# include path is the repository root for every library, so a header of a
+# library the target does not link would otherwise compile unnoticed.
+# Subdirectories named in EXCLUDE (relative to DIR) are not checked.
+file(GLOB_RECURSE sources RELATIVE ${DIR} ${DIR}/*.hpp ${DIR}/*.cpp)
+set(faults)
+foreach(source ${sources})
+  set(skip FALSE)
+  foreach(excluded ${EXCLUDE})
+    if(source MATCHES "^${excluded}/")
+      set(skip TRUE)
+    endif()
+  endforeach()
+  if(skip)
+    continue()
+  endif()
+  file(STRINGS ${DIR}/${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(line ${includes})
+    string(REGEX REPLACE "^[^\"]*\"([^\"]*)\".*$" "\\1" header "${line}")
+    string(REGEX REPLACE "/.*$" "" top "${header}")
+    if(NOT top IN_LIST ALLOWED)
+      list(APPEND faults "${source} includes ${header}")
+    endif()
+  endforeach()
+endforeach()
+if(faults)
+  list(JOIN faults "\n  " text)
+  message(FATAL_ERROR "includes from outside ${ALLOWED}:\n  ${text}")
+endif()
