@@ -33,9 +33,8 @@ Result<std::shared_ptr<AuthzService>> build_engine() {
 Result<void> AuthzService::add_policy(const Policy& policy) {
     if (auto loaded = cedar->add_policy(policy); !loaded) return loaded;
     if (auto stored = storage.policy_store->create_policy(policy); !stored) {
-        // The store's refusal is what the caller hears; the rollback's own
-        // outcome changes nothing about that.
-        (void)cedar->remove_policy(policy.id);
+        // The store's refusal is what the caller hears.
+        cedar->remove_policy(policy.id);
         return std::unexpected(std::move(stored.error()));
     }
     return {};
@@ -44,6 +43,9 @@ Result<void> AuthzService::add_policy(const Policy& policy) {
 Result<AuthorizationResponse> AuthzService::authorize(const AuthorizationRequest& request) {
     const auto start = std::chrono::steady_clock::now();
     if (auto checked = check_request(request); !checked) return std::unexpected(std::move(checked.error()));
+    // Every step of this request reads these policies, whatever loads meanwhile.
+    const std::shared_ptr<const policy::PolicySnapshot> loaded = cedar->snapshot();
+    const policy::PolicyView policies{*cedar, *loaded};
 
     if (!governance_state_available(*this, request))
         return early_deny(*this, request, start,
@@ -78,14 +80,14 @@ Result<AuthorizationResponse> AuthzService::authorize(const AuthorizationRequest
     const json::Value principal_attributes =
         build_principal_attributes({*storage.user_store, user_cache}, request, context, *agent);
 
-    auto evaluation = evaluate_policies(*cedar, {request, context, principal_attributes, start});
+    auto evaluation = evaluate_policies(*cedar, *loaded, {request, context, principal_attributes, start});
     if (!evaluation) return std::unexpected(std::move(evaluation.error()));
     DecisionAndReason outcome = decide_after_intent(evaluation->cedar_decision, intent_validation);
 
     EnforcementOutcome enforcement;
-    if (outcome.decision == "Deny") {
+    if (outcome.decision == Decision::Deny) {
         const std::optional<std::string> failed_intent = intent_failure(intent_validation);
-        enforcement = apply_enforcement_effects({*this, request, context, principal_attributes, *execution_id},
+        enforcement = apply_enforcement_effects({*this, policies, request, context, principal_attributes, *execution_id},
                                                 {evaluation->results, failed_intent});
     }
     std::optional<std::string> approval_request_id;
@@ -95,13 +97,13 @@ Result<AuthorizationResponse> AuthzService::authorize(const AuthorizationRequest
         approval_request_id = std::move(*opened);
     }
     outcome = final_decision(std::move(outcome), enforcement);
-    if (enforcement.allow_downgrade && outcome.decision == "Allow")
-        attach_granting_permits(*cedar, enforcement.granting_permits, evaluation->results);
+    if (enforcement.allow_downgrade && outcome.decision == Decision::Allow)
+        attach_granting_permits(*loaded, enforcement.granting_permits, evaluation->results);
 
     const std::optional<policy::Obligations> merged = response_obligations(outcome.decision, evaluation->results);
 
     AuthorizationResponse response;
-    response.decision = std::move(outcome.decision);
+    response.decision = std::string(outcome.text());
     response.reason = std::move(outcome.reason);
     auto request_id = response_request_id(request);
     if (!request_id) return std::unexpected(std::move(request_id.error()));

@@ -62,7 +62,7 @@ void emit_final_decision_event(const AuthzService& service, const AuthorizationR
     for (const PolicyResult& result : final_decision.evaluation.results) {
         if (!result.applicable) continue;
         if (!payload.determining_policy) payload.determining_policy = result.policy_id;
-        if (result.decision == "Allow" || result.decision == "Deny") payload.policies_matched.push_back(result.policy_id);
+        payload.policies_matched.push_back(result.policy_id);
     }
     payload.delegation_chain_id = string_member(final_decision.context, "delegation_chain_id");
     if (final_decision.intent_validation) payload.intent_aligned = final_decision.intent_validation->action_aligned;

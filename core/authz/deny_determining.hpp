@@ -10,7 +10,7 @@
 namespace hm::authz {
 
 [[nodiscard]] inline bool determines_deny(const PolicyResult& result) noexcept {
-    return result.applicable && result.decision == "Deny";
+    return result.applicable && result.decision == Decision::Deny;
 }
 
 // Stable, by policy id compared as bytes.

@@ -97,18 +97,16 @@ std::optional<DowngradeRefusal> weigh_downgrade(const EnforcementStep& step, con
     // Set aside the policies that decided the Deny and every monitor-mode
     // (observe or attenuate) forbid; every other policy keeps its say, so a
     // forbid that cannot be evaluated still denies fail-closed.
-    std::vector<std::string> set_aside = step.service.cedar->analyses().read([](const policy::AnalysisMap& map) {
-        std::vector<std::string> ids;
-        for (const auto& [policy_id, analysis] : map) {
-            if (analysis.is_forbid && (analysis.enforcement_effect == EnforcementEffect::Observe ||
-                                       analysis.enforcement_effect == EnforcementEffect::Attenuate))
-                ids.push_back(policy_id);
-        }
-        return ids;
-    });
+    std::vector<std::string> set_aside;
+    for (const policy::LoadedPolicyPtr& loaded : step.policies.loaded.in_selection_order()) {
+        const policy::PolicyAnalysis& analysis = loaded->analysis;
+        if (analysis.is_forbid && (analysis.enforcement_effect == EnforcementEffect::Observe ||
+                                   analysis.enforcement_effect == EnforcementEffect::Attenuate))
+            set_aside.push_back(loaded->record.id);
+    }
     for (const EffectEntry& entry : entries) set_aside.emplace_back(entry.policy_id);
     const AuthorizationRequest& request = step.request;
-    auto answer = policy::evaluate_granting_permits(*step.service.cedar,
+    auto answer = policy::evaluate_granting_permits(step.policies.engine, step.policies.loaded,
                                                     {request.principal, request.action, request.resource,
                                                      step.context, step.principal_attributes, set_aside});
     if (!answer) {

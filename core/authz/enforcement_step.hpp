@@ -5,6 +5,7 @@
 
 #include "core/json/value.hpp"
 #include "core/models/authorization.hpp"
+#include "core/policy/policy_view.hpp"
 
 namespace hm::authz {
 
@@ -12,6 +13,7 @@ struct AuthzService;
 
 struct EnforcementStep {
     const AuthzService& service;
+    policy::PolicyView policies;
     const AuthorizationRequest& request;
     const json::Value& context;  // as enriched for Cedar
     const json::Value& principal_attributes;

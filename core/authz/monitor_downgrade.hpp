@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/authz/policy_evaluation.hpp"
-#include "core/policy/cedar_engine.hpp"
+#include "core/policy/policy_snapshot.hpp"
 
 namespace hm::authz {
 
@@ -17,7 +17,7 @@ inline constexpr std::string_view kMonitorPermitReason =
 // the permit's obligations (absent included); a permit without a result is
 // appended as a non-applicable "Allow" entry carrying them. The evaluated
 // policy list is not touched.
-void attach_granting_permits(const policy::CedarEngine& cedar, const std::vector<std::string>& granting_permits,
+void attach_granting_permits(const policy::PolicySnapshot& loaded, const std::vector<std::string>& granting_permits,
                              std::vector<PolicyResult>& results);
 
 }  // namespace hm::authz

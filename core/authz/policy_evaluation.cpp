@@ -4,6 +4,7 @@
 
 #include "core/authz/identifiers.hpp"
 #include "core/policy/entity_refs.hpp"
+#include "core/policy/policy_selection.hpp"
 
 namespace hm::authz {
 namespace {
@@ -11,15 +12,15 @@ namespace {
 constexpr std::string_view kEvaluated = "Policy evaluated";
 constexpr std::string_view kOutsideSelection = "Policy evaluated (matched outside the selection pre-filter)";
 
-PolicyResult result_for(const std::string& id, const policy::PolicyMap& policies, const policy::AnalysisMap& analyses) {
+// A result for `id` with what `loaded` knows of it.
+PolicyResult result_for(const std::string& id, const policy::LoadedPolicy* loaded) {
     PolicyResult result;
     result.policy_id = id;
-    if (const auto it = analyses.find(id); it != analyses.end()) {
-        result.attenuation = it->second.attenuation;
-        result.obligations = it->second.obligations;
-        result.enforcement_effect = it->second.enforcement_effect;
-    }
-    if (const auto it = policies.find(id); it != policies.end()) result.policy_name = it->second.name;
+    if (loaded == nullptr) return result;
+    result.attenuation = loaded->analysis.attenuation;
+    result.obligations = loaded->analysis.obligations;
+    result.enforcement_effect = loaded->analysis.enforcement_effect;
+    result.policy_name = loaded->record.name;
     return result;
 }
 
@@ -39,7 +40,7 @@ json::Value PolicyResult::to_json() const {
     out.append_unique("policy_id", policy_id);
     if (policy_name) out.append_unique("policy_name", *policy_name);
     out.append_unique("applicable", applicable);
-    out.append_unique("decision", decision);
+    out.append_unique("decision", decision_text(decision));
     out.append_unique("reason", reason);
     out.append_unique("evaluation_time_ms", evaluation_time_ms);
     if (enforcement_effect) out.append_unique("enforcement_effect", policy::effect_name(*enforcement_effect));
@@ -47,70 +48,65 @@ json::Value PolicyResult::to_json() const {
     return out;
 }
 
-Result<PolicyEvaluation> evaluate_policies(const policy::CedarEngine& cedar, const EvaluationInput& input) {
+Result<PolicyEvaluation> evaluate_policies(const policy::CedarEngine& cedar, const policy::PolicySnapshot& loaded,
+                                          const EvaluationInput& input) {
     const AuthorizationRequest& request = input.request;
     const policy::SplitRef principal = policy::split_entity_ref(request.principal, "User");
     const policy::SplitRef action = policy::split_entity_ref(request.action, "Action");
     const policy::SplitRef resource = policy::split_entity_ref(request.resource, "Resource");
+    const policy::EntityRefs refs{request.principal, request.action, request.resource};
     const auto evaluation_start = std::chrono::steady_clock::now();
 
-    return cedar.policies().read([&](const policy::PolicyMap& policies) -> Result<PolicyEvaluation> {
-        PolicyEvaluation out;
-        std::vector<std::string> determining;
-        if (policies.empty()) {
-            out.cedar_decision = "Deny";
-        } else {
-            const std::vector<std::string> candidates =
-                cedar.select_policies(principal.id, action.id, resource.id, input.context);
-            auto decision = cedar.policy_set().read([&](const cedar::PolicySet& set) {
-                const policy::ResolvedEntityTypes types = cedar.resolve_entity_types(
-                    {request.principal, request.action, request.resource},
-                    {principal.type, action.type, resource.type}, candidates);
-                const policy::EvaluationRequest cedar_request{
-                    principal.id,         action.id,          resource.id,   types.principal_type,
-                    types.action_type,    types.resource_type, input.context, input.principal_attributes};
-                return cedar.evaluate(cedar_request, set);
-            });
-            if (!decision) return std::unexpected(std::move(decision.error()));
-            out.cedar_decision = std::move(decision->decision);
-            determining = std::move(decision->policy_ids);
-        }
-        const std::uint64_t cedar_ms = elapsed_ms(evaluation_start);
+    // Cedar is asked under the types the id selection resolves; the results
+    // list the selection by the references as written.
+    const auto [candidates, selection] =
+        policy::select_policies(loaded, {principal.id, action.id, resource.id}, refs, input.context);
+    PolicyEvaluation out;
+    std::vector<std::string> determining;
+    if (loaded.empty()) {
+        out.cedar_decision = Decision::Deny;
+    } else {
+        const policy::ResolvedEntityTypes types =
+            policy::resolve_entity_types(refs, {principal.type, action.type, resource.type}, candidates);
+        const policy::EvaluationRequest cedar_request{
+            principal.id,      action.id,           resource.id,   types.principal_type,
+            types.action_type, types.resource_type, input.context, input.principal_attributes};
+        auto decision = cedar.evaluate(loaded, cedar_request, loaded.policy_set());
+        if (!decision) return std::unexpected(std::move(decision.error()));
+        out.cedar_decision = decision->decision;
+        determining = std::move(decision->policy_ids);
+    }
+    const std::uint64_t cedar_ms = elapsed_ms(evaluation_start);
 
-        const std::vector<std::string> selection =
-            cedar.select_policies(request.principal, request.action, request.resource, input.context);
-        const bool allowed = out.cedar_decision == "Allow";
-        cedar.analyses().read([&](const policy::AnalysisMap& analyses) {
-            const std::uint64_t share = selection.empty() ? 0 : cedar_ms / selection.size();
-            for (const std::string& id : selection) {
-                PolicyResult result = result_for(id, policies, analyses);
-                result.decision = out.cedar_decision;
-                result.reason = kEvaluated;
-                result.evaluation_time_ms = share;
-                result.applicable = std::find(determining.begin(), determining.end(), id) != determining.end();
-                if (!(result.applicable && allowed)) result.obligations.reset();
-                out.results.push_back(std::move(result));
-            }
-            // Cedar's answer, not the pre-selection, says which policies
-            // decided: one the pre-selection missed is listed all the same, so
-            // that a forbid it missed still shows and still blocks a downgrade.
-            for (const std::string& id : determining) {
-                const bool listed = std::any_of(out.results.begin(), out.results.end(),
-                                                [&](const PolicyResult& r) { return r.policy_id == id; });
-                if (listed) continue;
-                PolicyResult result = result_for(id, policies, analyses);
-                result.decision = out.cedar_decision;
-                result.reason = kOutsideSelection;
-                result.applicable = true;
-                if (!allowed) result.obligations.reset();
-                out.results.push_back(std::move(result));
-            }
-        });
-        out.policies_evaluated.reserve(out.results.size());
-        for (const PolicyResult& r : out.results) out.policies_evaluated.push_back(r.policy_id);
-        out.evaluation_time_ms = elapsed_ms(input.request_start);
-        return out;
-    });
+    const bool allowed = out.cedar_decision == Decision::Allow;
+    const std::uint64_t share = selection.empty() ? 0 : cedar_ms / selection.size();
+    for (const policy::LoadedPolicy* selected : selection) {
+        PolicyResult result = result_for(selected->record.id, selected);
+        result.decision = out.cedar_decision;
+        result.reason = kEvaluated;
+        result.evaluation_time_ms = share;
+        result.applicable = std::find(determining.begin(), determining.end(), result.policy_id) != determining.end();
+        if (!(result.applicable && allowed)) result.obligations.reset();
+        out.results.push_back(std::move(result));
+    }
+    // Cedar's answer, not the pre-selection, says which policies decided: one
+    // the pre-selection missed is listed all the same, so that a forbid it
+    // missed still shows and still blocks a downgrade.
+    for (const std::string& id : determining) {
+        const bool listed = std::any_of(out.results.begin(), out.results.end(),
+                                        [&](const PolicyResult& r) { return r.policy_id == id; });
+        if (listed) continue;
+        PolicyResult result = result_for(id, loaded.find(id));
+        result.decision = out.cedar_decision;
+        result.reason = kOutsideSelection;
+        result.applicable = true;
+        if (!allowed) result.obligations.reset();
+        out.results.push_back(std::move(result));
+    }
+    out.policies_evaluated.reserve(out.results.size());
+    for (const PolicyResult& r : out.results) out.policies_evaluated.push_back(r.policy_id);
+    out.evaluation_time_ms = elapsed_ms(input.request_start);
+    return out;
 }
 
 std::optional<std::string> intent_failure(const std::optional<IntentValidationResult>& validation) {
@@ -118,12 +114,12 @@ std::optional<std::string> intent_failure(const std::optional<IntentValidationRe
     return join_reasons(validation->errors);
 }
 
-DecisionAndReason decide_after_intent(const std::string& cedar_decision,
+DecisionAndReason decide_after_intent(Decision cedar_decision,
                                       const std::optional<IntentValidationResult>& validation) {
     if (!validation) return {cedar_decision, "Policy evaluation completed"};
-    if (auto failure = intent_failure(validation)) return {"Deny", "Intent validation failed: " + *failure};
-    if (cedar_decision == "Allow" && !validation->action_aligned)
-        return {"Allow", "Policy evaluation completed (intent alignment warning)"};
+    if (auto failure = intent_failure(validation)) return {Decision::Deny, "Intent validation failed: " + *failure};
+    if (cedar_decision == Decision::Allow && !validation->action_aligned)
+        return {Decision::Allow, "Policy evaluation completed (intent alignment warning)"};
     return {cedar_decision, "Policy evaluation completed"};
 }
 
@@ -134,9 +130,9 @@ void merge_obligations(policy::Obligations& into, const policy::Obligations& fro
     if (from.log_values) into.log_values = into.log_values ? (*into.log_values && *from.log_values) : *from.log_values;
 }
 
-std::optional<policy::Obligations> response_obligations(std::string_view decision,
+std::optional<policy::Obligations> response_obligations(Decision decision,
                                                         std::vector<PolicyResult>& results) {
-    if (decision != "Allow") {
+    if (decision != Decision::Allow) {
         for (PolicyResult& result : results) result.obligations.reset();
         return std::nullopt;
     }

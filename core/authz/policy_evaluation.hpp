@@ -11,6 +11,7 @@
 #include "core/json/value.hpp"
 #include "core/models/authorization.hpp"
 #include "core/models/authz_error.hpp"
+#include "core/models/decision.hpp"
 #include "core/policy/cedar_engine.hpp"
 #include "core/policy/enforcement_annotations.hpp"
 
@@ -19,7 +20,7 @@ namespace hm::authz {
 struct PolicyResult {
     std::optional<policy::Attenuation> attenuation;
     std::string policy_id;
-    std::string decision;
+    Decision decision = Decision::Deny;
     std::string reason;
     std::optional<std::string> policy_name;
     std::optional<policy::Obligations> obligations;
@@ -33,7 +34,7 @@ struct PolicyResult {
 };
 
 struct PolicyEvaluation {
-    std::string cedar_decision;  // "Allow" or "Deny"
+    Decision cedar_decision = Decision::Deny;
     std::vector<PolicyResult> results;
     std::vector<std::string> policies_evaluated;
     std::uint64_t evaluation_time_ms = 0;  // since the request arrived
@@ -48,11 +49,21 @@ struct EvaluationInput {
     std::chrono::steady_clock::time_point request_start;
 };
 
-[[nodiscard]] Result<PolicyEvaluation> evaluate_policies(const policy::CedarEngine& cedar, const EvaluationInput& input);
+// Everything is read from `loaded`, the snapshot the request took.
+[[nodiscard]] Result<PolicyEvaluation> evaluate_policies(const policy::CedarEngine& cedar,
+                                                         const policy::PolicySnapshot& loaded,
+                                                         const EvaluationInput& input);
 
 struct DecisionAndReason {
-    std::string decision;
+    Decision decision = Decision::Deny;
     std::string reason;
+    // The decision of a hard effect that overrode a Deny ("Terminate", ...).
+    std::string_view hard_decision;
+
+    // The decision as the response writes it.
+    [[nodiscard]] std::string_view text() const noexcept {
+        return hard_decision.empty() ? decision_text(decision) : hard_decision;
+    }
 };
 
 // The validation's errors joined with ", " when the intent failed validation
@@ -60,7 +71,7 @@ struct DecisionAndReason {
 [[nodiscard]] std::optional<std::string> intent_failure(const std::optional<IntentValidationResult>& validation);
 
 // Cedar's decision adjusted by the intent validation result, when there is one.
-[[nodiscard]] DecisionAndReason decide_after_intent(const std::string& cedar_decision,
+[[nodiscard]] DecisionAndReason decide_after_intent(Decision cedar_decision,
                                                     const std::optional<IntentValidationResult>& validation);
 
 // New redact names appended in order, the smaller max_items, log_values ANDed;
@@ -70,7 +81,7 @@ void merge_obligations(policy::Obligations& into, const policy::Obligations& fro
 // The obligations a response carries: for an Allow, those of every result
 // merged in order (nothing when they hold no redact name, max_items or
 // log_values); for any other decision nothing, and the results lose theirs.
-[[nodiscard]] std::optional<policy::Obligations> response_obligations(std::string_view decision,
+[[nodiscard]] std::optional<policy::Obligations> response_obligations(Decision decision,
                                                                       std::vector<PolicyResult>& results);
 
 }  // namespace hm::authz

@@ -13,15 +13,6 @@ namespace {
 
 AuthzError syntax_error(std::string detail) { return AuthzError(ErrorKind::PolicySyntax, std::move(detail)); }
 
-// Parses `policy` under its id and adds it to `set`, with the load path's messages.
-Result<void> add_to_set(cedar::PolicySet& set, const Policy& policy) {
-    auto parsed = cedar::parse_policy(policy.code, policy.id);
-    if (!parsed) return std::unexpected(syntax_error("Policy parse error: " + parsed.error().to_string()));
-    if (auto added = set.add(std::move(*parsed)); !added)
-        return std::unexpected(syntax_error("Failed to add policy to set: " + added.error()));
-    return {};
-}
-
 }  // namespace
 
 Result<std::shared_ptr<CedarEngine>> CedarEngine::create() {
@@ -32,66 +23,46 @@ Result<std::shared_ptr<CedarEngine>> CedarEngine::create() {
 }
 
 Result<void> CedarEngine::add_policy(const Policy& policy) {
-    if (auto parsed = cedar::parse_policy(policy.code, policy.id); !parsed)
-        return std::unexpected(syntax_error(parsed.error().to_string()));
-    auto analysis = analyze_policy(policy);
+    // Parsed once: the analysis reads this form and the policy set keeps it.
+    auto parsed = cedar::parse_policy(policy.code, policy.id);
+    if (!parsed) return std::unexpected(syntax_error(parsed.error().to_string()));
+    auto analysis = analyze_policy(policy, facts_of(*parsed));
     if (!analysis) return std::unexpected(std::move(analysis.error()));
+    auto loaded = std::make_shared<const LoadedPolicy>(LoadedPolicy{policy, std::move(*analysis), std::move(*parsed)});
 
-    // An id that is already loaded is refused before anything is written, so
-    // the earlier policy stays exactly as it was enforced.
-    const bool loaded = policies_.read([&](const PolicyMap& map) { return map.contains(policy.id); });
-    if (loaded)
+    const std::lock_guard writer(write_mutex_);
+    const std::shared_ptr<const PolicySnapshot> current = snapshot();
+    // An id that is already loaded is refused before anything is published,
+    // so the earlier policy stays exactly as it was enforced.
+    if (current->find(policy.id) != nullptr)
         return std::unexpected(
             syntax_error("Failed to add policy to set: duplicate template or policy id `" + policy.id + "`"));
-
-    analyses_.write([&](AnalysisMap& map) { map.insert_or_assign(policy.id, std::move(*analysis)); });
-    policies_.write([&](PolicyMap& map) { map.insert_or_assign(policy.id, policy); });
-    // An inactive policy is kept, but Cedar never sees it.
-    if (!policy.active) return {};
-    auto added = policy_set_.write([&](cedar::PolicySet& set) { return add_to_set(set, policy); });
-    if (!added) {
-        // Keep the three maps in step: what the set refused is not loaded.
-        analyses_.write([&](AnalysisMap& map) { map.erase(policy.id); });
-        policies_.write([&](PolicyMap& map) { map.erase(policy.id); });
-    }
-    return added;
-}
-
-Result<void> CedarEngine::remove_policy(std::string_view id) {
-    analyses_.write([&](AnalysisMap& map) { map.erase(std::string(id)); });
-    // Read the remaining records before taking the set's write lock, so the
-    // locks are always taken in the order policies, policy_set.
-    std::vector<Policy> remaining = policies_.read([&](const PolicyMap& map) {
-        std::vector<Policy> out;
-        for (const auto& [key, policy] : map)
-            if (key != id && policy.active) out.push_back(policy);
-        return out;
-    });
-    cedar::PolicySet rebuilt;
-    for (const Policy& policy : remaining)
-        if (auto added = add_to_set(rebuilt, policy); !added) return added;
-    policy_set_.write([&](cedar::PolicySet& set) { set = std::move(rebuilt); });
-    policies_.write([&](PolicyMap& map) { map.erase(std::string(id)); });
+    auto next = current->with(std::move(loaded));
+    if (!next) return std::unexpected(std::move(next.error()));
+    publish(std::move(*next));
     return {};
 }
 
-std::vector<std::string> CedarEngine::select_policies(std::string_view principal_id, std::string_view action_id,
-                                                      std::string_view resource_id,
-                                                      const json::Value& context) const {
-    return analyses_.read([&](const AnalysisMap& map) {
-        return policy::select_policies(map, principal_id, action_id, resource_id, context);
-    });
+void CedarEngine::remove_policy(std::string_view id) {
+    const std::lock_guard writer(write_mutex_);
+    const std::shared_ptr<const PolicySnapshot> current = snapshot();
+    if (current->find(id) == nullptr) return;
+    publish(current->without(id));
 }
 
-ResolvedEntityTypes CedarEngine::resolve_entity_types(EntityRefs refs, ResolvedEntityTypes proposed,
-                                                      const std::vector<std::string>& selection) const {
-    if (selection.empty()) return proposed;
-    return analyses_.read([&](const AnalysisMap& map) {
-        return policy::resolve_entity_types(map, refs, std::move(proposed), selection);
-    });
+std::shared_ptr<const PolicySnapshot> CedarEngine::snapshot() const {
+    const std::lock_guard lock(current_mutex_);
+    return current_;
 }
 
-Result<CedarDecision> CedarEngine::evaluate(const EvaluationRequest& request,
+void CedarEngine::publish(PolicySnapshot next) {
+    auto published = std::make_shared<const PolicySnapshot>(std::move(next));
+    const std::lock_guard lock(current_mutex_);
+    current_.swap(published);
+    // The old snapshot is released outside the lock, when `published` goes.
+}
+
+Result<CedarDecision> CedarEngine::evaluate(const PolicySnapshot& loaded, const EvaluationRequest& request,
                                             const cedar::PolicySet& policy_set) const {
     auto principal = build_entity(request.principal_id, request.principal_type, request.principal_attributes);
     if (!principal)
@@ -126,24 +97,20 @@ Result<CedarDecision> CedarEngine::evaluate(const EvaluationRequest& request,
 
     const cedar::Response response = cedar::authorize(policy_set, cedar_request, *entities);
     CedarDecision decision;
-    decision.decision = response.decision == cedar::Decision::Allow ? "Allow" : "Deny";
+    decision.decision = response.decision == cedar::Decision::Allow ? Decision::Allow : Decision::Deny;
     decision.policy_ids.reserve(response.determining.size());
     // Ids exactly as loaded: the pipeline matches them against its maps.
     for (const cedar::PolicyId& id : response.determining) decision.policy_ids.push_back(id.str());
-    if (response.decision != cedar::Decision::Allow) return decision;
+    if (decision.decision != Decision::Allow) return decision;
 
     // Fail closed: an error in a forbid, or in a policy we never analysed,
     // may have hidden a Deny.
-    std::vector<std::string> unsafe = analyses_.read([&](const AnalysisMap& map) {
-        std::vector<std::string> out;
-        for (const cedar::PolicyError& error : response.errors) {
-            const std::string& id = error.policy.str();
-            const auto it = map.find(id);
-            if (it == map.end() || it->second.is_forbid) out.push_back(id);
-        }
-        return out;
-    });
-    if (!unsafe.empty()) decision = CedarDecision{"Deny", std::move(unsafe)};
+    std::vector<std::string> unsafe;
+    for (const cedar::PolicyError& error : response.errors) {
+        const PolicyAnalysis* analysis = loaded.analysis(error.policy.str());
+        if (analysis == nullptr || analysis->is_forbid) unsafe.push_back(error.policy.str());
+    }
+    if (!unsafe.empty()) decision = CedarDecision{Decision::Deny, std::move(unsafe)};
     return decision;
 }
 

@@ -1,28 +1,25 @@
-// The policy layer's state: every loaded policy as its record, its analysis
-// and its Cedar form, the built-in schema, and the evaluation over them.
+// The policy layer's state: the snapshot of the loaded policies, published
+// whole on every load and removal, the built-in schema, and the evaluation.
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "cedar/policy_set.hpp"
 #include "cedar/schema.hpp"
 #include "core/json/value.hpp"
 #include "core/models/authz_error.hpp"
-#include "core/models/locked.hpp"
+#include "core/models/decision.hpp"
 #include "core/models/policy.hpp"
-#include "core/policy/policy_analysis.hpp"
-#include "core/policy/policy_selection.hpp"
+#include "core/policy/policy_snapshot.hpp"
 
 namespace hm::policy {
 
-using PolicyMap = std::unordered_map<std::string, Policy>;
-
 struct CedarDecision {
-    std::string decision;                 // "Allow" or "Deny"
+    Decision decision = Decision::Deny;
     std::vector<std::string> policy_ids;  // the policies behind it, in their text form
     friend bool operator==(const CedarDecision&, const CedarDecision&) = default;
 };
@@ -46,26 +43,19 @@ public:
     // Loads a policy whole: it parses as one static policy under its id, its
     // analysis succeeds and the policy set accepts it.
     [[nodiscard]] Result<void> add_policy(const Policy& policy);
-    // Takes a loaded policy out again, rebuilding the set from the others.
-    [[nodiscard]] Result<void> remove_policy(std::string_view id);
+    // Takes a loaded policy out again; nothing happens for an id not loaded.
+    void remove_policy(std::string_view id);
 
-    [[nodiscard]] std::vector<std::string> select_policies(std::string_view principal_id, std::string_view action_id,
-                                                           std::string_view resource_id,
-                                                           const json::Value& context) const;
-    [[nodiscard]] ResolvedEntityTypes resolve_entity_types(EntityRefs refs, ResolvedEntityTypes proposed,
-                                                           const std::vector<std::string>& selection) const;
+    // The policies loaded now. Later loads and removals publish a new
+    // snapshot and leave this one as it is.
+    [[nodiscard]] std::shared_ptr<const PolicySnapshot> snapshot() const;
 
     // Cedar's decision over `policy_set`, turned into a Deny when an Allow
-    // comes with an evaluation error in a forbid or in a policy this engine
-    // has no analysis of.
-    [[nodiscard]] Result<CedarDecision> evaluate(const EvaluationRequest& request,
+    // comes with an evaluation error in a forbid or in a policy `loaded` does
+    // not hold.
+    [[nodiscard]] Result<CedarDecision> evaluate(const PolicySnapshot& loaded, const EvaluationRequest& request,
                                                  const cedar::PolicySet& policy_set) const;
 
-    // The engine's maps, each behind its own read-write lock. When several
-    // are held at once they are taken in the order policies, policy_set, analyses.
-    [[nodiscard]] const Locked<PolicyMap>& policies() const noexcept { return policies_; }
-    [[nodiscard]] const Locked<AnalysisMap>& analyses() const noexcept { return analyses_; }
-    [[nodiscard]] const Locked<cedar::PolicySet>& policy_set() const noexcept { return policy_set_; }
     [[nodiscard]] const cedar::Schema& schema() const noexcept { return *schema_; }
 
 private:
@@ -75,10 +65,16 @@ public:
     CedarEngine(Token, std::shared_ptr<const cedar::Schema> schema) : schema_(std::move(schema)) {}
 
 private:
-    Locked<PolicyMap> policies_;
-    Locked<AnalysisMap> analyses_;
-    Locked<cedar::PolicySet> policy_set_;
+    // Publishes `next` in one step; the caller holds write_mutex_.
+    void publish(PolicySnapshot next);
+
     std::shared_ptr<const cedar::Schema> schema_;
+    // Writers take it for the whole of check, build and publish, so a
+    // duplicate id is refused against the snapshot it would be added to.
+    std::mutex write_mutex_;
+    // Guards only the pointer: readers copy it and read without a lock.
+    mutable std::mutex current_mutex_;
+    std::shared_ptr<const PolicySnapshot> current_ = std::make_shared<const PolicySnapshot>();
 };
 
 }  // namespace hm::policy

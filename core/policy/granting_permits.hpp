@@ -29,9 +29,10 @@ struct GrantingAnswer {
     friend bool operator==(const GrantingAnswer&, const GrantingAnswer&) = default;
 };
 
-// Asks Cedar again over every loaded policy except `set_aside`. The other
+// Asks Cedar again over every policy of `loaded` except `set_aside`. The other
 // forbids stay in the set: one that cannot be evaluated would deny the request
 // without the set-aside policies, so it must keep denying it here.
-[[nodiscard]] Result<GrantingAnswer> evaluate_granting_permits(const CedarEngine& engine, const GrantingQuery& query);
+[[nodiscard]] Result<GrantingAnswer> evaluate_granting_permits(const CedarEngine& engine, const PolicySnapshot& loaded,
+                                                               const GrantingQuery& query);
 
 }  // namespace hm::policy

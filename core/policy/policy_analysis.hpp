@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cedar/policy.hpp"
 #include "core/models/authz_error.hpp"
 #include "core/models/policy.hpp"
 #include "core/policy/enforcement_annotations.hpp"
@@ -43,13 +44,11 @@ struct ParsedPolicyFacts {
     Annotations annotations;
 };
 
-// Parses `code` as one static Cedar policy without an id; nothing when it does not parse.
-[[nodiscard]] std::optional<ParsedPolicyFacts> parse_policy_facts(std::string_view code);
+// The facts of an already parsed policy.
+[[nodiscard]] ParsedPolicyFacts facts_of(const cedar::Policy& parsed);
 
-// The analysis of `policy`; fails only on malformed obligations or obligations on a forbid.
-[[nodiscard]] Result<PolicyAnalysis> analyze_policy(const Policy& policy);
-
-// The same over already parsed facts (nothing: the text does not parse).
+// The analysis of `policy` over its parsed facts (nothing: the text does not
+// parse); fails only on malformed obligations or obligations on a forbid.
 [[nodiscard]] Result<PolicyAnalysis> analyze_policy(const Policy& policy, const std::optional<ParsedPolicyFacts>& facts);
 
 // Whitespace tokens of `text` holding `prefix` followed by "::", then those

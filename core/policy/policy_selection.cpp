@@ -14,41 +14,41 @@ bool context_has_keys(const json::Value& context, const std::vector<std::string>
     return std::all_of(keys.begin(), keys.end(), [&](const std::string& key) { return object->contains(key); });
 }
 
-}  // namespace
-
-std::vector<std::string> select_policies(const AnalysisMap& analyses, std::string_view principal_id,
-                                         std::string_view action_id, std::string_view resource_id,
-                                         const json::Value& context) {
-    struct Candidate {
-        std::uint8_t complexity;
-        const std::string* id;
-    };
-    std::vector<Candidate> retained;
-    for (const auto& [id, analysis] : analyses) {
-        if (!analysis.active) continue;
-        if (!refs_admit_entity(principal_id, analysis.principal_refs) ||
-            !refs_admit_entity(action_id, analysis.action_refs) ||
-            !refs_admit_entity(resource_id, analysis.resource_refs))
-            continue;
-        if (!analysis.is_forbid && !context_has_keys(context, analysis.context_keys)) continue;
-        retained.push_back({analysis.complexity, &id});
-    }
-    std::sort(retained.begin(), retained.end(), [](const Candidate& a, const Candidate& b) {
-        if (a.complexity != b.complexity) return a.complexity < b.complexity;
-        return *a.id < *b.id;
-    });
-    std::vector<std::string> ids;
-    ids.reserve(retained.size());
-    for (const Candidate& c : retained) ids.push_back(*c.id);
-    return ids;
+bool refs_admit(const PolicyAnalysis& analysis, EntityRefs ids) {
+    return refs_admit_entity(ids.principal, analysis.principal_refs) &&
+           refs_admit_entity(ids.action, analysis.action_refs) &&
+           refs_admit_entity(ids.resource, analysis.resource_refs);
 }
 
-ResolvedEntityTypes resolve_entity_types(const AnalysisMap& analyses, EntityRefs refs, ResolvedEntityTypes proposed,
-                                         const std::vector<std::string>& selection) {
+// Whether a policy can take part at all, whatever the ids.
+bool selectable(const PolicyAnalysis& analysis, const json::Value& context) {
+    return analysis.active && (analysis.is_forbid || context_has_keys(context, analysis.context_keys));
+}
+
+}  // namespace
+
+Selection select_policies(const PolicySnapshot& loaded, EntityRefs ids, const json::Value& context) {
+    Selection out;
+    // The snapshot keeps the selection order, so one ordered pass suffices.
+    for (const LoadedPolicyPtr& policy : loaded.in_selection_order())
+        if (selectable(policy->analysis, context) && refs_admit(policy->analysis, ids)) out.push_back(policy.get());
+    return out;
+}
+
+std::pair<Selection, Selection> select_policies(const PolicySnapshot& loaded, EntityRefs first, EntityRefs second,
+                                                const json::Value& context) {
+    std::pair<Selection, Selection> out;
+    for (const LoadedPolicyPtr& policy : loaded.in_selection_order()) {
+        if (!selectable(policy->analysis, context)) continue;
+        if (refs_admit(policy->analysis, first)) out.first.push_back(policy.get());
+        if (refs_admit(policy->analysis, second)) out.second.push_back(policy.get());
+    }
+    return out;
+}
+
+ResolvedEntityTypes resolve_entity_types(EntityRefs refs, ResolvedEntityTypes proposed, const Selection& selection) {
     if (selection.empty()) return proposed;
-    const auto it = analyses.find(selection.front());
-    if (it == analyses.end()) return proposed;
-    const PolicyAnalysis& first = it->second;
+    const PolicyAnalysis& first = selection.front()->analysis;
     auto pick = [](std::string_view ref, std::string& proposed_type, const std::string& inferred) {
         if (ref.find("::") == std::string_view::npos) proposed_type = inferred;
     };

@@ -4,15 +4,16 @@
 
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/json/value.hpp"
-#include "core/policy/policy_analysis.hpp"
+#include "core/policy/policy_snapshot.hpp"
 
 namespace hm::policy {
 
-using AnalysisMap = std::unordered_map<std::string, PolicyAnalysis>;
+// Selected policies, borrowed from the snapshot they were selected from.
+using Selection = std::vector<const LoadedPolicy*>;
 
 struct ResolvedEntityTypes {
     std::string principal_type;
@@ -21,20 +22,22 @@ struct ResolvedEntityTypes {
     friend bool operator==(const ResolvedEntityTypes&, const ResolvedEntityTypes&) = default;
 };
 
-// Ids of the policies whose references admit the three ids and whose context
-// keys the context holds (forbids need none), by complexity, then id.
-[[nodiscard]] std::vector<std::string> select_policies(const AnalysisMap& analyses, std::string_view principal_id,
-                                                       std::string_view action_id, std::string_view resource_id,
-                                                       const json::Value& context);
-
+// The three entities of a request, as ids or as references.
 struct EntityRefs {
     std::string_view principal, action, resource;
 };
 
+// The active policies whose references admit the three ids and whose context
+// keys the context holds (forbids need none), by complexity, then id.
+[[nodiscard]] Selection select_policies(const PolicySnapshot& loaded, EntityRefs ids, const json::Value& context);
+
+// The same for two triples of ids, in one pass over the snapshot.
+[[nodiscard]] std::pair<Selection, Selection> select_policies(const PolicySnapshot& loaded, EntityRefs first,
+                                                              EntityRefs second, const json::Value& context);
+
 // A type written in the reference ("Type::id") wins; a bare id takes the type
 // the first selected policy's analysis inferred, or the proposed one.
-[[nodiscard]] ResolvedEntityTypes resolve_entity_types(const AnalysisMap& analyses, EntityRefs refs,
-                                                       ResolvedEntityTypes proposed,
-                                                       const std::vector<std::string>& selection);
+[[nodiscard]] ResolvedEntityTypes resolve_entity_types(EntityRefs refs, ResolvedEntityTypes proposed,
+                                                       const Selection& selection);
 
 }  // namespace hm::policy

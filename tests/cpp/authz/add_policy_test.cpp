@@ -50,10 +50,10 @@ TEST(AddPolicy, AStoreRefusalRollsTheEngineBack) {
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message(), "Database error: store unavailable");
 
-    const policy::CedarEngine& cedar = *service->cedar;
-    EXPECT_FALSE(cedar.analyses().read([](const policy::AnalysisMap& m) { return m.contains("p3"); }));
-    EXPECT_FALSE(cedar.policies().read([](const policy::PolicyMap& m) { return m.contains("p3"); }));
-    EXPECT_EQ(cedar.policy_set().read([](const cedar::PolicySet& s) { return s.size(); }), 2u);
+    const auto loaded = service->cedar->snapshot();
+    EXPECT_EQ(loaded->find("p3"), nullptr);
+    EXPECT_EQ(loaded->size(), 2u);
+    EXPECT_EQ(loaded->policy_set().size(), 2u);
     EXPECT_EQ(ask(*service, "u1")->decision, "Allow");
     EXPECT_EQ(ask(*service, "u2")->decision, "Allow");
     EXPECT_EQ(ask(*service, "u3")->decision, "Deny");

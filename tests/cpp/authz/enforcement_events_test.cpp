@@ -178,13 +178,14 @@ TEST_F(EnforcementEvents, EventsFollowTheResultsWhileNotesFollowPolicyIds) {
     std::vector<PolicyResult> results(2);
     for (auto [result, id] : {std::pair{&results[0], "b"}, std::pair{&results[1], "a"}}) {
         result->policy_id = id;
-        result->decision = "Deny";
+        result->decision = Decision::Deny;
         result->applicable = true;
         result->enforcement_effect = policy::EnforcementEffect::Escalate;
     }
     const std::optional<std::string> no_intent_failure;
-    const EnforcementOutcome outcome =
-        apply_enforcement_effects({*service, request, context, attributes, "exec-1"}, {results, no_intent_failure});
+    const auto loaded = service->cedar->snapshot();
+    const EnforcementOutcome outcome = apply_enforcement_effects(
+        {*service, {*service->cedar, *loaded}, request, context, attributes, "exec-1"}, {results, no_intent_failure});
 
     ASSERT_EQ(recorder->events.size(), 2u);
     EXPECT_EQ(std::get<lineage::GovernanceEscalationRaised>(recorder->events[0].payload).policy_id, "b");

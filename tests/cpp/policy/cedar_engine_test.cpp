@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cedar/parser.hpp"
+#include "core/policy/policy_selection.hpp"
 
 namespace hm::policy {
 namespace {
@@ -35,17 +36,23 @@ struct Ask {
 Result<CedarDecision> evaluate(const CedarEngine& e, const Ask& ask, const cedar::PolicySet* set = nullptr) {
     const EvaluationRequest request{ask.principal_id, ask.action_id, ask.resource_id, ask.principal_type,
                                     ask.action_type,  ask.resource_type, ask.context, ask.attributes};
-    if (set != nullptr) return e.evaluate(request, *set);
-    return e.policy_set().read([&](const cedar::PolicySet& own) { return e.evaluate(request, own); });
+    const auto loaded = e.snapshot();
+    return e.evaluate(*loaded, request, set != nullptr ? *set : loaded->policy_set());
 }
 
+// Every loaded policy is found by its id and, when active, is in the set.
 std::size_t loaded(const CedarEngine& e) {
-    const std::size_t policies = e.policies().read([](const PolicyMap& m) { return m.size(); });
-    const std::size_t analyses = e.analyses().read([](const AnalysisMap& m) { return m.size(); });
-    const std::size_t set = e.policy_set().read([](const cedar::PolicySet& s) { return s.size(); });
-    EXPECT_EQ(policies, analyses);
-    EXPECT_EQ(policies, set);
-    return policies;
+    const auto snapshot = e.snapshot();
+    std::size_t active = 0;
+    for (const LoadedPolicyPtr& p : snapshot->in_selection_order()) {
+        EXPECT_EQ(snapshot->find(p->record.id), p.get());
+        EXPECT_EQ(p->analysis.policy_id, p->record.id);
+        EXPECT_EQ(p->parsed.id().str(), p->record.id);
+        EXPECT_EQ(snapshot->policy_set().find(p->record.id) != nullptr, p->record.active);
+        active += p->record.active ? 1 : 0;
+    }
+    EXPECT_EQ(snapshot->policy_set().size(), active);
+    return snapshot->size();
 }
 
 TEST(CedarEngine, LoadingRefusalsLeaveTheEngineUnchanged) {
@@ -70,7 +77,7 @@ TEST(CedarEngine, LoadingRefusalsLeaveTheEngineUnchanged) {
               "Policy syntax error: Failed to add policy to set: duplicate template or policy id `p1`");
     EXPECT_EQ(loaded(*e), 1u);
     // The first p1 is still the one loaded.
-    EXPECT_FALSE(e->analyses().read([](const AnalysisMap& m) { return m.at("p1").is_forbid; }));
+    EXPECT_FALSE(e->snapshot()->analysis("p1")->is_forbid);
 }
 
 TEST(CedarEngine, RemovalRebuildsTheSetFromTheOthers) {
@@ -78,24 +85,24 @@ TEST(CedarEngine, RemovalRebuildsTheSetFromTheOthers) {
     ASSERT_TRUE(e->add_policy(policy("p1", R"(permit(principal == User::"u1", action, resource);)")).has_value());
     ASSERT_TRUE(e->add_policy(policy("p2", R"(permit(principal == User::"u2", action, resource);)")).has_value());
     ASSERT_TRUE(e->add_policy(policy("p3", R"(forbid(principal, action, resource);)")).has_value());
-    EXPECT_EQ(evaluate(*e, Ask{})->decision, "Deny");
-    ASSERT_TRUE(e->remove_policy("p3").has_value());
+    EXPECT_EQ(evaluate(*e, Ask{})->decision, Decision::Deny);
+    e->remove_policy("p3");
     EXPECT_EQ(loaded(*e), 2u);
-    EXPECT_EQ(*evaluate(*e, Ask{}), (CedarDecision{"Allow", {"p1"}}));
+    EXPECT_EQ(*evaluate(*e, Ask{}), (CedarDecision{Decision::Allow, {"p1"}}));
     Ask u2;
     u2.principal_id = "u2";
-    EXPECT_EQ(*evaluate(*e, u2), (CedarDecision{"Allow", {"p2"}}));
+    EXPECT_EQ(*evaluate(*e, u2), (CedarDecision{Decision::Allow, {"p2"}}));
 }
 
 TEST(CedarEngine, FailClosedAfterAnAllow) {
     auto e = engine();
-    EXPECT_EQ(*evaluate(*e, Ask{}), (CedarDecision{"Deny", {}}));
+    EXPECT_EQ(*evaluate(*e, Ask{}), (CedarDecision{Decision::Deny, {}}));
     ASSERT_TRUE(e->add_policy(policy("P", "permit(principal, action, resource);")).has_value());
     ASSERT_TRUE(e->add_policy(policy("Q", "permit(principal, action, resource) when { principal.nope };")).has_value());
-    EXPECT_EQ(*evaluate(*e, Ask{}), (CedarDecision{"Allow", {"P"}}));
+    EXPECT_EQ(*evaluate(*e, Ask{}), (CedarDecision{Decision::Allow, {"P"}}));
 
     ASSERT_TRUE(e->add_policy(policy("F", "forbid(principal, action, resource) when { resource.nope };")).has_value());
-    EXPECT_EQ(*evaluate(*e, Ask{}), (CedarDecision{"Deny", {"F"}}));
+    EXPECT_EQ(*evaluate(*e, Ask{}), (CedarDecision{Decision::Deny, {"F"}}));
 
     // A policy the engine never analysed, in a set the caller built.
     cedar::PolicySet own;
@@ -103,7 +110,7 @@ TEST(CedarEngine, FailClosedAfterAnAllow) {
     ASSERT_TRUE(own.add(*cedar::parse_policy("permit(principal, action, resource) when { principal.x };",
                                              "we\"ird"))
                     .has_value());
-    EXPECT_EQ(*evaluate(*e, Ask{}, &own), (CedarDecision{"Deny", {"we\"ird"}}));
+    EXPECT_EQ(*evaluate(*e, Ask{}, &own), (CedarDecision{Decision::Deny, {"we\"ird"}}));
 }
 
 TEST(CedarEngine, EvaluationFailuresInStepOrder) {
@@ -154,9 +161,9 @@ TEST(CedarEngine, AttributesReachCedarAndUndeclaredActionsEvaluate) {
     ask.resource_type = "Connect";
     ask.resource_id = "db:5432";
     ask.attributes = json::Object{{"trust_level", 3}, {"capabilities", json::Array{"x"}}};
-    EXPECT_EQ(*evaluate(*e, ask), (CedarDecision{"Allow", {"agents"}}));
+    EXPECT_EQ(*evaluate(*e, ask), (CedarDecision{Decision::Allow, {"agents"}}));
     ask.attributes = json::Object{{"trust_level", 2}};
-    EXPECT_EQ(*evaluate(*e, ask), (CedarDecision{"Deny", {}}));
+    EXPECT_EQ(*evaluate(*e, ask), (CedarDecision{Decision::Deny, {}}));
 }
 
 TEST(CedarEngine, EveryTypeTheSchemaListsCanBeDecided) {
@@ -172,7 +179,7 @@ TEST(CedarEngine, EveryTypeTheSchemaListsCanBeDecided) {
             ask.attributes = json::Object{{"name", "n"}, {"owner", "o"}, {"trust_level", 2}, {"tenant_id", "t"}};
             auto decision = evaluate(*e, ask);
             ASSERT_TRUE(decision.has_value()) << principal << " " << resource << ": " << decision.error().message();
-            EXPECT_EQ(decision->decision, "Allow");
+            EXPECT_EQ(decision->decision, Decision::Allow);
         }
     }
 }
@@ -183,9 +190,9 @@ TEST(CedarEngine, PoliciesAreKnownByTheirIdsAsLoaded) {
     ASSERT_TRUE(e->add_policy(policy("it's \\ \"odd\"", "forbid(principal, action, resource) when { context.x };"))
                     .has_value());
     // The erroring forbid is found under its own id and fails closed.
-    EXPECT_EQ(*evaluate(*e, Ask{}), (CedarDecision{"Deny", {"it's \\ \"odd\""}}));
-    ASSERT_TRUE(e->remove_policy("it's \\ \"odd\"").has_value());
-    EXPECT_EQ(*evaluate(*e, Ask{}), (CedarDecision{"Allow", {"allow 'all'"}}));
+    EXPECT_EQ(*evaluate(*e, Ask{}), (CedarDecision{Decision::Deny, {"it's \\ \"odd\""}}));
+    e->remove_policy("it's \\ \"odd\"");
+    EXPECT_EQ(*evaluate(*e, Ask{}), (CedarDecision{Decision::Allow, {"allow 'all'"}}));
 }
 
 TEST(CedarEngine, InactivePoliciesAreKeptButNeverEvaluated) {
@@ -194,14 +201,16 @@ TEST(CedarEngine, InactivePoliciesAreKeptButNeverEvaluated) {
     off.active = false;
     ASSERT_TRUE(e->add_policy(off).has_value());
     ASSERT_TRUE(e->add_policy(policy("on", "permit(principal, action, resource);")).has_value());
-    EXPECT_EQ(*evaluate(*e, Ask{}), (CedarDecision{"Allow", {"on"}}));
-    EXPECT_EQ(e->select_policies("u1", "read", "doc", json::Object{}), std::vector<std::string>{"on"});
-    EXPECT_TRUE(e->policies().read([](const PolicyMap& m) { return m.contains("off"); }));
+    EXPECT_EQ(*evaluate(*e, Ask{}), (CedarDecision{Decision::Allow, {"on"}}));
+    const Selection selected = select_policies(*e->snapshot(), {"u1", "read", "doc"}, json::Object{});
+    ASSERT_EQ(selected.size(), 1u);
+    EXPECT_EQ(selected.front()->record.id, "on");
+    EXPECT_EQ(loaded(*e), 2u);
     // Its id is taken all the same.
     EXPECT_FALSE(e->add_policy(policy("off", "permit(principal, action, resource);")).has_value());
     // Removing another policy rebuilds the set without it.
-    ASSERT_TRUE(e->remove_policy("on").has_value());
-    EXPECT_EQ(*evaluate(*e, Ask{}), (CedarDecision{"Deny", {}}));
+    e->remove_policy("on");
+    EXPECT_EQ(*evaluate(*e, Ask{}), (CedarDecision{Decision::Deny, {}}));
 }
 
 TEST(CedarEngine, AnAbsentContextIsTheEmptyContext) {
@@ -211,7 +220,7 @@ TEST(CedarEngine, AnAbsentContextIsTheEmptyContext) {
     Ask ask;
     ask.context = json::Value();
     // The forbid reads a missing context member: an error in a forbid fails closed.
-    EXPECT_EQ(*evaluate(*e, ask), (CedarDecision{"Deny", {"f"}}));
+    EXPECT_EQ(*evaluate(*e, ask), (CedarDecision{Decision::Deny, {"f"}}));
     ask.context = json::Value("text");
     EXPECT_FALSE(evaluate(*e, ask).has_value());
 }

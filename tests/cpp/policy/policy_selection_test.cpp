@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cedar/parser.hpp"
 #include "core/policy/entity_refs.hpp"
 
 namespace hm::policy {
@@ -60,18 +61,42 @@ PolicyAnalysis analysis(std::uint8_t complexity, bool forbid = false, Texts cont
     return a;
 }
 
+// A snapshot of policies known by their analyses; their Cedar text does not matter here.
+PolicySnapshot snapshot_of(std::vector<std::pair<std::string, PolicyAnalysis>> analyses) {
+    PolicySnapshot out;
+    for (auto& [id, a] : analyses) {
+        Policy record;
+        record.id = id;
+        record.active = a.active;
+        a.policy_id = id;
+        auto parsed = cedar::parse_policy("permit(principal, action, resource);", id);
+        out = *out.with(std::make_shared<const LoadedPolicy>(LoadedPolicy{record, a, std::move(*parsed)}));
+    }
+    return out;
+}
+
+Texts ids(const Selection& selection) {
+    Texts out;
+    for (const LoadedPolicy* p : selection) out.push_back(p->record.id);
+    return out;
+}
+
+Texts select(const PolicySnapshot& loaded, EntityRefs refs, const json::Value& context) {
+    return ids(select_policies(loaded, refs, context));
+}
+
 TEST(SelectPolicies, OrdersByComplexityThenId) {
-    AnalysisMap analyses{{"b", analysis(3)}, {"z", analysis(1)}, {"a", analysis(3)}, {"ab", analysis(3)}};
-    EXPECT_EQ(select_policies(analyses, "p", "a", "r", json::Value()), (Texts{"z", "a", "ab", "b"}));
-    EXPECT_TRUE(select_policies({}, "p", "a", "r", json::Value()).empty());
+    const auto loaded = snapshot_of({{"b", analysis(3)}, {"z", analysis(1)}, {"a", analysis(3)}, {"ab", analysis(3)}});
+    EXPECT_EQ(select(loaded, {"p", "a", "r"}, json::Value()), (Texts{"z", "a", "ab", "b"}));
+    EXPECT_TRUE(select(PolicySnapshot{}, {"p", "a", "r"}, json::Value()).empty());
 }
 
 TEST(SelectPolicies, ContextKeysGatePermitsOnly) {
-    AnalysisMap analyses{{"forbid", analysis(2, true, {"time"})}, {"permit", analysis(1, false, {"time"})}};
-    EXPECT_EQ(select_policies(analyses, "p", "a", "r", json::Object{}), (Texts{"forbid"}));
-    EXPECT_EQ(select_policies(analyses, "p", "a", "r", json::Object{{"time", nullptr}}), (Texts{"permit", "forbid"}));
-    EXPECT_EQ(select_policies(analyses, "p", "a", "r", json::Array{}), (Texts{"forbid"}));
-    EXPECT_EQ(select_policies(analyses, "p", "a", "r", json::Value()), (Texts{"forbid"}));
+    const auto loaded = snapshot_of({{"forbid", analysis(2, true, {"time"})}, {"permit", analysis(1, false, {"time"})}});
+    EXPECT_EQ(select(loaded, {"p", "a", "r"}, json::Object{}), (Texts{"forbid"}));
+    EXPECT_EQ(select(loaded, {"p", "a", "r"}, json::Object{{"time", nullptr}}), (Texts{"permit", "forbid"}));
+    EXPECT_EQ(select(loaded, {"p", "a", "r"}, json::Array{}), (Texts{"forbid"}));
+    EXPECT_EQ(select(loaded, {"p", "a", "r"}, json::Value()), (Texts{"forbid"}));
 }
 
 TEST(SelectPolicies, ReferenceListsAreTestedAgainstTheirOwnId) {
@@ -79,20 +104,28 @@ TEST(SelectPolicies, ReferenceListsAreTestedAgainstTheirOwnId) {
     only_u7.principal_refs = {R"(User::"u7")"};
     PolicyAnalysis only_r1 = analysis(2);
     only_r1.resource_refs = {R"(User::"r1")"};
-    AnalysisMap analyses{{"u7", only_u7}, {"r1", only_r1}};
-    EXPECT_EQ(select_policies(analyses, "u7", "read", "r1", json::Value()), (Texts{"u7", "r1"}));
-    EXPECT_EQ(select_policies(analyses, "r1", "read", "u7", json::Value()), Texts{});
+    PolicyAnalysis off = analysis(1);
+    off.active = false;
+    const auto loaded = snapshot_of({{"u7", only_u7}, {"r1", only_r1}, {"off", off}});
+    EXPECT_EQ(select(loaded, {"u7", "read", "r1"}, json::Value()), (Texts{"u7", "r1"}));
+    EXPECT_EQ(select(loaded, {"r1", "read", "u7"}, json::Value()), Texts{});
+
+    // Two triples in one pass give what two passes give.
+    const auto [first, second] =
+        select_policies(loaded, {"u7", "read", "r1"}, {"r1", "read", "u7"}, json::Value());
+    EXPECT_EQ(ids(first), (Texts{"u7", "r1"}));
+    EXPECT_EQ(ids(second), Texts{});
 }
 
 TEST(ResolveEntityTypes, WrittenTypesWinBareIdsTakeTheFirstCandidate) {
-    const AnalysisMap analyses{{"first", analysis(1)}};
+    const auto loaded = snapshot_of({{"first", analysis(1)}, {"second", analysis(2)}});
+    const Selection selection = select_policies(loaded, {"p", "a", "r"}, json::Value());
     const ResolvedEntityTypes proposed{"User", "Action", "Resource"};
-    EXPECT_EQ(resolve_entity_types(analyses, {"a1", "read", R"(User::"x")"}, proposed, {"first", "missing"}),
+    EXPECT_EQ(resolve_entity_types({"a1", "read", R"(User::"x")"}, proposed, selection),
               (ResolvedEntityTypes{"Agent", "Action", "Resource"}));
-    EXPECT_EQ(resolve_entity_types(analyses, {R"(User::"a1")", "read", "doc"}, proposed, {"first"}),
+    EXPECT_EQ(resolve_entity_types({R"(User::"a1")", "read", "doc"}, proposed, selection),
               (ResolvedEntityTypes{"User", "Action", "Tool"}));
-    EXPECT_EQ(resolve_entity_types(analyses, {"a1", "read", "doc"}, proposed, {}), proposed);
-    EXPECT_EQ(resolve_entity_types(analyses, {"a1", "read", "doc"}, proposed, {"missing", "first"}), proposed);
+    EXPECT_EQ(resolve_entity_types({"a1", "read", "doc"}, proposed, {}), proposed);
 }
 
 }  // namespace

@@ -1,0 +1,69 @@
+#include "core/policy/policy_snapshot.hpp"
+
+#include <algorithm>
+
+namespace hm::policy {
+namespace {
+
+bool selected_before(const LoadedPolicy& a, const LoadedPolicy& b) {
+    if (a.analysis.complexity != b.analysis.complexity) return a.analysis.complexity < b.analysis.complexity;
+    return a.record.id < b.record.id;
+}
+
+auto id_lower_bound(const std::vector<const LoadedPolicy*>& by_id, std::string_view id) {
+    return std::lower_bound(by_id.begin(), by_id.end(), id,
+                            [](const LoadedPolicy* p, std::string_view key) { return p->record.id < key; });
+}
+
+}  // namespace
+
+const LoadedPolicy* PolicySnapshot::find(std::string_view id) const noexcept {
+    const auto it = id_lower_bound(by_id_, id);
+    return it != by_id_.end() && (*it)->record.id == id ? *it : nullptr;
+}
+
+const PolicyAnalysis* PolicySnapshot::analysis(std::string_view id) const noexcept {
+    const LoadedPolicy* loaded = find(id);
+    return loaded == nullptr ? nullptr : &loaded->analysis;
+}
+
+Result<PolicySnapshot> PolicySnapshot::with(LoadedPolicyPtr policy) const {
+    PolicySnapshot next;
+    next.policy_set_ = policy_set_;
+    // An inactive policy is kept, but Cedar never sees it.
+    if (policy->record.active) {
+        if (auto added = next.policy_set_.add(policy->parsed); !added)
+            return std::unexpected(
+                AuthzError(ErrorKind::PolicySyntax, "Failed to add policy to set: " + added.error()));
+    }
+    const auto by_id_at = id_lower_bound(by_id_, policy->record.id);
+    next.by_id_.reserve(by_id_.size() + 1);
+    next.by_id_.insert(next.by_id_.end(), by_id_.begin(), by_id_at);
+    next.by_id_.push_back(policy.get());
+    next.by_id_.insert(next.by_id_.end(), by_id_at, by_id_.end());
+
+    const auto ordered_at = std::upper_bound(ordered_.begin(), ordered_.end(), policy,
+                                             [](const LoadedPolicyPtr& a, const LoadedPolicyPtr& b) {
+                                                 return selected_before(*a, *b);
+                                             });
+    next.ordered_.reserve(ordered_.size() + 1);
+    next.ordered_.insert(next.ordered_.end(), ordered_.begin(), ordered_at);
+    next.ordered_.push_back(std::move(policy));
+    next.ordered_.insert(next.ordered_.end(), ordered_at, ordered_.end());
+    return next;
+}
+
+PolicySnapshot PolicySnapshot::without(std::string_view id) const {
+    PolicySnapshot next;
+    // Dropping policies from a set of distinct ids cannot fail.
+    next.policy_set_ = *policy_set_without(policy_set_, [&](const std::string& other) { return other == id; });
+    next.by_id_.reserve(by_id_.size());
+    for (const LoadedPolicy* p : by_id_)
+        if (p->record.id != id) next.by_id_.push_back(p);
+    next.ordered_.reserve(ordered_.size());
+    for (const LoadedPolicyPtr& p : ordered_)
+        if (p->record.id != id) next.ordered_.push_back(p);
+    return next;
+}
+
+}  // namespace hm::policy

@@ -1,0 +1,64 @@
+// Every loaded policy as one immutable value: the records, their analyses,
+// their parsed Cedar forms and the policy set built from them. A request reads
+// one snapshot from start to end, so every decision sees one consistent set.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "cedar/policy.hpp"
+#include "cedar/policy_set.hpp"
+#include "core/models/authz_error.hpp"
+#include "core/models/policy.hpp"
+#include "core/policy/policy_analysis.hpp"
+
+namespace hm::policy {
+
+// One policy as loaded: parsed and analysed once, then only read.
+struct LoadedPolicy {
+    Policy record;
+    PolicyAnalysis analysis;
+    cedar::Policy parsed;  // under the policy's id
+};
+
+using LoadedPolicyPtr = std::shared_ptr<const LoadedPolicy>;
+
+class PolicySnapshot {
+public:
+    [[nodiscard]] const LoadedPolicy* find(std::string_view id) const noexcept;
+    [[nodiscard]] const PolicyAnalysis* analysis(std::string_view id) const noexcept;
+
+    // Every loaded policy, inactive ones included, by complexity then id: the
+    // order in which selection lists them.
+    [[nodiscard]] std::span<const LoadedPolicyPtr> in_selection_order() const noexcept { return ordered_; }
+    // The active policies, the only ones Cedar sees.
+    [[nodiscard]] const cedar::PolicySet& policy_set() const noexcept { return policy_set_; }
+    [[nodiscard]] std::size_t size() const noexcept { return ordered_.size(); }
+    [[nodiscard]] bool empty() const noexcept { return ordered_.empty(); }
+
+    // The next snapshot with `policy` added; its id must not be loaded yet.
+    [[nodiscard]] Result<PolicySnapshot> with(LoadedPolicyPtr policy) const;
+    // The next snapshot without the policy `id`.
+    [[nodiscard]] PolicySnapshot without(std::string_view id) const;
+
+private:
+    std::vector<LoadedPolicyPtr> ordered_;
+    std::vector<const LoadedPolicy*> by_id_;  // ascending id, for lookups
+    cedar::PolicySet policy_set_;
+};
+
+// `set` without the policies whose ids `drop` names; the rest keep their order.
+template <typename Drop>
+[[nodiscard]] std::expected<cedar::PolicySet, std::string> policy_set_without(const cedar::PolicySet& set, Drop drop) {
+    cedar::PolicySet out;
+    for (const cedar::Policy& policy : set.policies()) {
+        if (drop(policy.id().str())) continue;
+        if (auto added = out.add(policy); !added) return std::unexpected(std::move(added.error()));
+    }
+    return out;
+}
+
+}  // namespace hm::policy
