@@ -1,0 +1,148 @@
+// Loads racing each other and racing requests: every snapshot a reader sees
+// holds each policy whole (record, analysis and Cedar form together), one of
+// several loads of an id wins, and (under the thread sanitizer) no data races.
+#include <atomic>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/cpp/authz/service_testing.hpp"
+
+#include "core/authz/authz_service.hpp"
+
+namespace hm::authz {
+namespace {
+
+template <typename Body>
+void run_threads(int count, Body body) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < count; ++t) threads.emplace_back(body, t);
+    for (std::thread& thread : threads) thread.join();
+}
+
+// "prefix" followed by the numbers, joined by "-".
+std::string numbered(std::string prefix, int first, std::optional<int> second = std::nullopt) {
+    prefix += std::to_string(first);
+    if (second) prefix.append("-").append(std::to_string(*second));
+    return prefix;
+}
+
+Policy permit_for(std::string id, const std::string& user) {
+    return testing::named_policy(std::move(id), "permit(principal == User::\"" + user + "\", action, resource);");
+}
+
+Result<AuthorizationResponse> ask(AuthzService& service, const std::string& user) {
+    AuthorizationRequest r;
+    r.principal = "User::\"" + user + "\"";
+    r.action = "read";
+    r.resource = "doc";
+    return service.authorize(r);
+}
+
+// Every policy of the snapshot is found under its id with its own analysis
+// and Cedar form, and Cedar's set holds exactly the active ones.
+void expect_whole(const policy::PolicySnapshot& loaded) {
+    std::size_t active = 0;
+    for (const policy::LoadedPolicyPtr& p : loaded.in_selection_order()) {
+        ASSERT_EQ(loaded.find(p->record.id), p.get());
+        EXPECT_EQ(p->analysis.policy_id, p->record.id);
+        const cedar::Policy* in_set = loaded.policy_set().find(p->record.id);
+        ASSERT_NE(in_set, nullptr);
+        EXPECT_EQ(in_set->id().str(), p->record.id);
+        ++active;
+    }
+    EXPECT_EQ(loaded.policy_set().size(), active);
+}
+
+TEST(PolicyLoadConcurrency, OneOfManyLoadsOfAnIdWins) {
+    constexpr int kRounds = 200;
+    constexpr int kLoaders = 4;
+    for (int round = 0; round < kRounds; ++round) {
+        auto service = build_engine().value();
+        std::atomic<int> accepted = 0;
+        run_threads(kLoaders, [&](int t) {
+            auto added = service->add_policy(permit_for("shared", numbered("u", t)));
+            if (added) {
+                ++accepted;
+                return;
+            }
+            EXPECT_EQ(added.error().message(),
+                      "Policy syntax error: Failed to add policy to set: duplicate template or policy id `shared`");
+        });
+        ASSERT_EQ(accepted.load(), 1) << "round " << round;
+
+        const auto loaded = service->cedar->snapshot();
+        ASSERT_EQ(loaded->size(), 1u);
+        expect_whole(*loaded);
+        // The winner's text is the one Cedar evaluates and the store keeps.
+        const std::string& code = loaded->find("shared")->record.code;
+        EXPECT_EQ(service->storage.policy_store->get_policy("shared").value()->code, code);
+        for (int t = 0; t < kLoaders; ++t) {
+            const std::string user = numbered("u", t);
+            const bool winner = code.find('"' + user + '"') != std::string::npos;
+            EXPECT_EQ(ask(*service, user)->decision, winner ? "Allow" : "Deny") << user;
+        }
+    }
+}
+
+TEST(PolicyLoadConcurrency, LoadsOfDifferentIdsWhileOthersAuthorize) {
+    constexpr int kLoaders = 4;
+    constexpr int kReaders = 4;
+    constexpr int kPerLoader = 150;
+    auto service = build_engine().value();
+    std::atomic<int> loaders_done = 0;
+    run_threads(kLoaders + kReaders, [&](int t) {
+        if (t < kLoaders) {
+            for (int i = 0; i < kPerLoader; ++i) {
+                const std::string id = numbered("p", t, i);
+                EXPECT_TRUE(service->add_policy(permit_for(id, id)));
+            }
+            ++loaders_done;
+            return;
+        }
+        // A policy once seen stays: snapshots only grow here.
+        std::size_t seen = 0;
+        while (loaders_done.load() < kLoaders) {
+            const auto loaded = service->cedar->snapshot();
+            EXPECT_GE(loaded->size(), seen);
+            seen = loaded->size();
+            expect_whole(*loaded);
+            const std::string user = numbered("p", t % kLoaders, 0);
+            auto response = ask(*service, user);
+            ASSERT_TRUE(response);
+            // Once the user's permit is loaded, every later request is allowed.
+            if (loaded->find(user) != nullptr) {
+                EXPECT_EQ(response->decision, "Allow");
+            }
+        }
+    });
+
+    const auto loaded = service->cedar->snapshot();
+    EXPECT_EQ(loaded->size(), std::size_t{kLoaders * kPerLoader});
+    expect_whole(*loaded);
+    EXPECT_EQ(service->storage.policy_store->count_policies().value(), std::size_t{kLoaders * kPerLoader});
+}
+
+TEST(PolicyLoadConcurrency, RemovalsRaceLoadsAndReaders) {
+    auto engine = policy::CedarEngine::create().value();
+    constexpr int kPerThread = 100;
+    run_threads(6, [&](int t) {
+        for (int i = 0; i < kPerThread; ++i) {
+            const std::string id = numbered("q", t % 3, i);
+            if (t < 3) {
+                (void)engine->add_policy(permit_for(id, id));
+            } else {
+                // Removing an id loaded or not, as a refused store write does.
+                engine->remove_policy(id);
+                expect_whole(*engine->snapshot());
+            }
+        }
+    });
+    expect_whole(*engine->snapshot());
+}
+
+}  // namespace
+}  // namespace hm::authz
