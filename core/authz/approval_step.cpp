@@ -1,7 +1,6 @@
 #include "core/authz/approval_step.hpp"
 
 #include "core/authz/approvals.hpp"
-#include "core/authz/authz_service.hpp"
 #include "core/authz/decision_events.hpp"
 #include "core/authz/deny_response.hpp"
 #include "core/authz/identifiers.hpp"
@@ -35,7 +34,8 @@ Result<std::string> approval_fingerprint(const AuthorizationRequest& request) {
                               context_tenant_text(request.context));
 }
 
-Result<std::optional<AuthorizationResponse>> check_approval(const AuthzService& service,
+Result<std::optional<AuthorizationResponse>> check_approval(ApprovalRequests& approvals,
+                                                            lineage::LineagePublisher& publisher,
                                                             const AuthorizationRequest& request,
                                                             std::chrono::steady_clock::time_point start,
                                                             IntentValidationResult& validation) {
@@ -43,7 +43,7 @@ Result<std::optional<AuthorizationResponse>> check_approval(const AuthzService& 
     if (!fingerprint) return std::unexpected(std::move(fingerprint.error()));
 
     const std::optional<std::string>* token = request.intent ? &request.intent->approval_token : nullptr;
-    if (token != nullptr && *token && consume_approval(*service.approval_requests, **token, *fingerprint)) {
+    if (token != nullptr && *token && consume_approval(approvals, **token, *fingerprint)) {
         validation.requires_approval = false;
         drop_approval_reasons(validation.errors);
         validation.valid = validation.errors.empty();
@@ -54,14 +54,14 @@ Result<std::optional<AuthorizationResponse>> check_approval(const AuthzService& 
     auto request_id = response_request_id(request);
     if (!request_id) return std::unexpected(std::move(request_id.error()));
     auto approval_id = create_approval_request(
-        *service.approval_requests,
+        approvals,
         {request.principal, request.action, request.resource, kApprovalRequiredReason, *fingerprint,
          request.execution_id, request.session_id, request.intent ? request.intent->to_json() : json::Value()});
     if (!approval_id) return std::unexpected(std::move(approval_id.error()));
 
     auto execution_id = request_execution_id(request);
     if (!execution_id) return std::unexpected(std::move(execution_id.error()));
-    emit_decision_event(service, request, *execution_id, kApprovalRequiredReason);
+    emit_decision_event(publisher, request, *execution_id, kApprovalRequiredReason);
 
     AuthorizationResponse response;
     response.decision = "Deny";

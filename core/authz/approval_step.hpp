@@ -7,11 +7,11 @@
 #include <string>
 
 #include "core/models/authorization.hpp"
+#include "core/authz/approval_request.hpp"
 #include "core/models/authz_error.hpp"
+#include "lineage/lineage_publisher.hpp"
 
 namespace hm::authz {
-
-struct AuthzService;
 
 inline constexpr std::string_view kApprovalRequiredReason = "Intent requires human approval before proceeding";
 
@@ -24,7 +24,8 @@ inline constexpr std::string_view kApprovalRequiredReason = "Intent requires hum
 // names a matching approval, spends it, lifts the requirement and its errors,
 // and gives nothing. Otherwise records a new approval request, publishes the
 // decision event and gives the approval Deny.
-[[nodiscard]] Result<std::optional<AuthorizationResponse>> check_approval(const AuthzService& service,
+[[nodiscard]] Result<std::optional<AuthorizationResponse>> check_approval(ApprovalRequests& approvals,
+                                                                          lineage::LineagePublisher& publisher,
                                                                           const AuthorizationRequest& request,
                                                                           std::chrono::steady_clock::time_point start,
                                                                           IntentValidationResult& validation);

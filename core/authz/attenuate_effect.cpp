@@ -4,7 +4,6 @@
 #include <set>
 #include <unordered_set>
 
-#include "core/authz/authz_service.hpp"
 #include "core/authz/deny_determining.hpp"
 #include "core/authz/governance_events.hpp"
 #include "core/authz/principal.hpp"
@@ -113,12 +112,12 @@ std::vector<AttenuationOutcome> apply_attenuate(const EnforcementStep& step, con
     for (const PolicyResult* result : deny_determining_with(results, policy::EnforcementEffect::Attenuate)) {
         if (!result->attenuation) {
             out.push_back(refused(result->policy_id, kAttenuateNoTarget));
-        } else if (!step.service.run_handles || !handle_id) {
+        } else if (step.run_handles == nullptr || !handle_id) {
             out.push_back(refused(result->policy_id, kAttenuateNoRunHandle));
         } else if (!caller) {
             out.push_back(refused(result->policy_id, kNotOwner));
         } else {
-            out.push_back(narrow(step, {*step.service.run_handles, *handle_id, *caller}, *result));
+            out.push_back(narrow(step, {*step.run_handles, *handle_id, *caller}, *result));
         }
     }
     return out;

@@ -17,24 +17,24 @@
 
 namespace hm::authz {
 
-Result<std::shared_ptr<AuthzService>> build_engine() {
+Result<std::shared_ptr<AuthzService>> build_engine(ServiceParts parts) {
     auto cedar = policy::CedarEngine::create();
     if (!cedar) return std::unexpected(std::move(cedar.error()));
-    auto service = std::make_shared<AuthzService>();
-    service->cedar = std::move(*cedar);
-    service->storage = storage::make_in_memory_storage();
-    service->unattributed_run_mode = unattributed_run_mode_from_env();
-    service->started_at = std::chrono::steady_clock::now();
-    service->run_ends_ready_grace = run_ends_ready_grace_from_env();
-    service->allow_unregistered_agents = true;
-    return service;
+    return std::make_shared<AuthzService>(std::move(*cedar), std::move(parts));
 }
 
+AuthzService::AuthzService(std::shared_ptr<policy::CedarEngine> cedar, ServiceParts parts)
+    : cedar_(std::move(cedar)),
+      storage_(std::move(parts.storage)),
+      publisher_(std::move(parts.publisher)),
+      approval_requests_(std::move(parts.approval_requests)),
+      run_handles_(std::move(parts.run_handles)) {}
+
 Result<void> AuthzService::add_policy(const Policy& policy) {
-    if (auto loaded = cedar->add_policy(policy); !loaded) return loaded;
-    if (auto stored = storage.policy_store->create_policy(policy); !stored) {
+    if (auto loaded = cedar_->add_policy(policy); !loaded) return loaded;
+    if (auto stored = storage_.policy_store->create_policy(policy); !stored) {
         // The store's refusal is what the caller hears.
-        cedar->remove_policy(policy.id);
+        cedar_->remove_policy(policy.id);
         return std::unexpected(std::move(stored.error()));
     }
     return {};
@@ -44,19 +44,22 @@ Result<AuthorizationResponse> AuthzService::authorize(const AuthorizationRequest
     const auto start = std::chrono::steady_clock::now();
     if (auto checked = check_request(request); !checked) return std::unexpected(std::move(checked.error()));
     // Every step of this request reads these policies, whatever loads meanwhile.
-    const std::shared_ptr<const policy::PolicySnapshot> loaded = cedar->snapshot();
-    const policy::PolicyView policies{*cedar, *loaded};
+    const std::shared_ptr<const policy::PolicySnapshot> loaded = cedar_->snapshot();
+    const policy::PolicyView policies{*cedar_, *loaded};
+    lineage::LineagePublisher& publisher = *publisher_;
+    const AgentDirectory agent_directory{*storage_.agent_store, *agents_};
 
-    if (!governance_state_available(*this, request))
-        return early_deny(*this, request, start,
+    if (!governance_state_available(run_handles_.get(), request))
+        return early_deny(publisher, request, start,
                           {"Authorization denied: the agent's governance state could not be established",
                            "not_trusted", "agent_governance_state_unavailable"});
-    if (auto refusal = check_run_handle(*this, request)) return run_handle_deny(*this, request, start, *refusal);
+    if (auto refusal = check_run_handle({run_handles_.get(), publisher}, request))
+        return run_handle_deny(publisher, request, start, *refusal);
 
-    auto agent = resolve_agent_principal({*storage.agent_store, *agents}, request, allow_unregistered_agents);
-    if (!agent) return early_deny(*this, request, start, agent.error());
-    if (!delegation_chain_trusted(*this, request))
-        return early_deny(*this, request, start,
+    auto agent = resolve_agent_principal(agent_directory, request, allow_unregistered_agents_);
+    if (!agent) return early_deny(publisher, request, start, agent.error());
+    if (!delegation_chain_trusted(run_handles_.get(), agent_directory, allow_unregistered_agents_, request))
+        return early_deny(publisher, request, start,
                           {"Delegated authority withdrawn: an agent in this run's delegation chain is not trusted",
                            "not_trusted", "delegation_chain_not_trusted"});
     // The anomaly key is looked up only with an anomaly cache, which this
@@ -65,34 +68,35 @@ Result<AuthorizationResponse> AuthzService::authorize(const AuthorizationRequest
     std::optional<IntentValidationResult> intent_validation;
     if (request.intent) {
         intent_validation =
-            intent_validator.validate(*request.intent, request.action, request.resource, Instant::now());
+            intent_validator_.validate(*request.intent, request.action, request.resource, Instant::now());
     }
     if (intent_validation && intent_validation->requires_approval) {
-        auto approval_deny = check_approval(*this, request, start, *intent_validation);
+        auto approval_deny = check_approval(*approval_requests_, publisher, request, start, *intent_validation);
         if (!approval_deny) return std::unexpected(std::move(approval_deny.error()));
         if (*approval_deny) return std::move(**approval_deny);
     }
 
     auto execution_id = request_execution_id(request);
     if (!execution_id) return std::unexpected(std::move(execution_id.error()));
-    json::Object goal = goal_context({*storage.session_store, *storage.goal_store, *goals}, request, false);
+    json::Object goal = goal_context({*storage_.session_store, *storage_.goal_store, *goals_}, request, false);
     const json::Value context = enrich_context({request, *execution_id, *agent, intent_validation, std::move(goal)});
     const json::Value principal_attributes =
-        build_principal_attributes({*storage.user_store, user_cache}, request, context, *agent);
+        build_principal_attributes({*storage_.user_store, user_cache_}, request, context, *agent);
 
-    auto evaluation = evaluate_policies(*cedar, *loaded, {request, context, principal_attributes, start});
+    auto evaluation = evaluate_policies(*cedar_, *loaded, {request, context, principal_attributes, start});
     if (!evaluation) return std::unexpected(std::move(evaluation.error()));
     DecisionAndReason outcome = decide_after_intent(evaluation->cedar_decision, intent_validation);
 
     EnforcementOutcome enforcement;
     if (outcome.decision == Decision::Deny) {
         const std::optional<std::string> failed_intent = intent_failure(intent_validation);
-        enforcement = apply_enforcement_effects({*this, policies, request, context, principal_attributes, *execution_id},
+        enforcement = apply_enforcement_effects({publisher, run_handles_.get(), agent_directory, policies, request, context,
+                                                 principal_attributes, *execution_id},
                                                 {evaluation->results, failed_intent});
     }
     std::optional<std::string> approval_request_id;
     if (enforcement.gate) {
-        auto opened = open_approval_gate(*this, request, *enforcement.gate);
+        auto opened = open_approval_gate(*approval_requests_, request, *enforcement.gate);
         if (!opened) return std::unexpected(std::move(opened.error()));
         approval_request_id = std::move(*opened);
     }
@@ -113,7 +117,7 @@ Result<AuthorizationResponse> AuthzService::authorize(const AuthorizationRequest
         policy_step_details({request, context, *evaluation, merged, enforcement, approval_request_id});
     response.intent_validation = intent_validation;
     response.execution_id = std::move(*execution_id);
-    emit_final_decision_event(*this, request,
+    emit_final_decision_event(publisher, request,
                               {*response.execution_id, response.decision, response.reason, *evaluation, context,
                                intent_validation});
     return response;

@@ -1,6 +1,5 @@
 #include "core/authz/decision_events.hpp"
 
-#include "core/authz/authz_service.hpp"
 #include "core/authz/principal.hpp"
 
 namespace hm::authz {
@@ -32,11 +31,11 @@ void fill_header(lineage::LineageEvent& event, const AuthorizationRequest& reque
 
 }  // namespace
 
-void publish_event(const AuthzService& service, const lineage::LineageEvent& event) {
-    (void)service.publisher->publish(event);
+void publish_event(lineage::LineagePublisher& publisher, const lineage::LineageEvent& event) {
+    (void)publisher.publish(event);
 }
 
-void emit_decision_event(const AuthzService& service, const AuthorizationRequest& request,
+void emit_decision_event(lineage::LineagePublisher& publisher, const AuthorizationRequest& request,
                          std::string_view execution_id, std::string_view reason) {
     auto event = lineage::LineageEvent::policy_decision_made(std::string(execution_id),
                                                              principal_agent_id(request.principal), request.principal,
@@ -47,10 +46,10 @@ void emit_decision_event(const AuthzService& service, const AuthorizationRequest
     payload.reason = std::string(reason);
     payload.enforcement_point = enforcement_point_text(request);
     fill_header(*event, request, request.context);
-    publish_event(service, *event);
+    publish_event(publisher, *event);
 }
 
-void emit_final_decision_event(const AuthzService& service, const AuthorizationRequest& request,
+void emit_final_decision_event(lineage::LineagePublisher& publisher, const AuthorizationRequest& request,
                                const FinalDecision& final_decision) {
     auto event = lineage::LineageEvent::policy_decision_made(
         std::string(final_decision.execution_id), principal_agent_id(request.principal), request.principal,
@@ -69,7 +68,7 @@ void emit_final_decision_event(const AuthzService& service, const AuthorizationR
     payload.evaluation_ms = final_decision.evaluation.evaluation_time_ms;
     payload.enforcement_point = enforcement_point_text(request);
     fill_header(*event, request, final_decision.context);
-    publish_event(service, *event);
+    publish_event(publisher, *event);
 }
 
 }  // namespace hm::authz

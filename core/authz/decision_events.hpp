@@ -8,17 +8,16 @@
 #include "core/json/value.hpp"
 #include "core/models/authorization.hpp"
 #include "lineage/lineage_event.hpp"
+#include "lineage/lineage_publisher.hpp"
 
 namespace hm::authz {
 
-struct AuthzService;
-
-// Hands `event` to the service's publisher and waits for it; the outcome is
-// not looked at, so recording can never change an answer.
-void publish_event(const AuthzService& service, const lineage::LineageEvent& event);
+// Hands `event` to the publisher and waits for it; the outcome is not looked
+// at, so recording can never change an answer.
+void publish_event(lineage::LineagePublisher& publisher, const lineage::LineageEvent& event);
 
 // Records the "Deny" of a check that ended the road before policy evaluation.
-void emit_decision_event(const AuthzService& service, const AuthorizationRequest& request,
+void emit_decision_event(lineage::LineagePublisher& publisher, const AuthorizationRequest& request,
                          std::string_view execution_id, std::string_view reason);
 
 // What the final decision event records besides the request.
@@ -32,7 +31,7 @@ struct FinalDecision {
 };
 
 // Records the answer of a request that reached the end of the road.
-void emit_final_decision_event(const AuthzService& service, const AuthorizationRequest& request,
+void emit_final_decision_event(lineage::LineagePublisher& publisher, const AuthorizationRequest& request,
                                const FinalDecision& final_decision);
 
 }  // namespace hm::authz

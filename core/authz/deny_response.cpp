@@ -28,13 +28,13 @@ Result<AuthorizationResponse> deny_response(const AuthorizationRequest& request,
     return response;
 }
 
-Result<AuthorizationResponse> early_deny(const AuthzService& service, const AuthorizationRequest& request,
+Result<AuthorizationResponse> early_deny(lineage::LineagePublisher& publisher, const AuthorizationRequest& request,
                                          std::chrono::steady_clock::time_point start, const EarlyDenial& denial) {
     auto response = deny_response(request, start, denial.reason, denial.trust_state, denial.code);
     if (!response) return response;
     auto execution_id = request_execution_id(request);
     if (!execution_id) return std::unexpected(std::move(execution_id.error()));
-    emit_decision_event(service, request, *execution_id, denial.reason);
+    emit_decision_event(publisher, request, *execution_id, denial.reason);
     return response;
 }
 

@@ -8,10 +8,9 @@
 
 #include "core/models/authorization.hpp"
 #include "core/models/authz_error.hpp"
+#include "lineage/lineage_publisher.hpp"
 
 namespace hm::authz {
-
-struct AuthzService;
 
 // Why a governance step denies: the response's reason, the trust state and
 // the code its details report.
@@ -33,7 +32,8 @@ struct EarlyDenial {
                                                           std::string_view code);
 
 // deny_response for the denial, then its decision event, then the response.
-[[nodiscard]] Result<AuthorizationResponse> early_deny(const AuthzService& service, const AuthorizationRequest& request,
+[[nodiscard]] Result<AuthorizationResponse> early_deny(lineage::LineagePublisher& publisher,
+                                                       const AuthorizationRequest& request,
                                                        std::chrono::steady_clock::time_point start,
                                                        const EarlyDenial& denial);
 

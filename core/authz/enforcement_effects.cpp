@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "core/authz/attenuate_effect.hpp"
-#include "core/authz/authz_service.hpp"
 #include "core/authz/deny_determining.hpp"
 #include "core/authz/governance_events.hpp"
 #include "core/authz/hard_effects.hpp"

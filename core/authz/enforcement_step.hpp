@@ -3,16 +3,19 @@
 
 #include <string_view>
 
+#include "core/authz/agent_resolution.hpp"
 #include "core/json/value.hpp"
 #include "core/models/authorization.hpp"
 #include "core/policy/policy_view.hpp"
+#include "core/subagent_attenuation/run_handle_registry.hpp"
+#include "lineage/lineage_publisher.hpp"
 
 namespace hm::authz {
 
-struct AuthzService;
-
 struct EnforcementStep {
-    const AuthzService& service;
+    lineage::LineagePublisher& publisher;
+    subagent::RunHandleRegistry* run_handles;  // null: the service has none
+    AgentDirectory agents;
     policy::PolicyView policies;
     const AuthorizationRequest& request;
     const json::Value& context;  // as enriched for Cedar

@@ -1,6 +1,5 @@
 #include "core/authz/governance_events.hpp"
 
-#include "core/authz/authz_service.hpp"
 #include "core/authz/decision_events.hpp"
 #include "core/authz/governance_payload_checks.hpp"
 #include "core/authz/principal.hpp"
@@ -26,8 +25,7 @@ std::string event_agent_text(std::string_view principal) {
 }  // namespace
 
 std::optional<AgentUuids> governance_agent(const EnforcementStep& step) {
-    const AuthzService& service = step.service;
-    return resolve_agent_uuids({*service.storage.agent_store, *service.agents}, step.context,
+    return resolve_agent_uuids(step.agents, step.context,
                                step.request.principal);
 }
 
@@ -43,7 +41,7 @@ void publish_governance_event(const EnforcementStep& step, const AgentUuids& age
     event->session_id = step.request.session_id;
     event->root_execution_id = string_member(step.context, "root_execution_id");
     event->set_source(lineage::governance_source(policy::effect_name(effect)));
-    publish_event(step.service, *event);
+    publish_event(step.publisher, *event);
 }
 
 }  // namespace hm::authz

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <limits>
 
-#include "core/authz/authz_service.hpp"
 #include "core/authz/governance_events.hpp"
 #include "core/authz/run_handle_id.hpp"
 #include "core/subagent_attenuation/severing.hpp"
@@ -58,10 +57,10 @@ HardEffectOutcome revoke(const EnforcementStep& step, std::string policy_id) {
 }
 
 // Severs the run named by the caller's context and every run below it.
-SeverReport sever_run_tree(const AuthzService& service, const json::Value& caller_context) {
+SeverReport sever_run_tree(subagent::RunHandleRegistry* registry, const json::Value& caller_context) {
     SeverReport report;
     const std::optional<Uuid> root = caller_run_handle_id(caller_context);
-    if (!service.run_handles) {
+    if (registry == nullptr) {
         report.root_run_handle_id = root;
         report.failure = sever_failure::kNoRunHandleStore;
         return report;
@@ -71,7 +70,7 @@ SeverReport sever_run_tree(const AuthzService& service, const json::Value& calle
         return report;
     }
     report.root_run_handle_id = root;
-    const subagent::SeverOutcome outcome = subagent::sever_handle_subtree(*service.run_handles, *root);
+    const subagent::SeverOutcome outcome = subagent::sever_handle_subtree(*registry, *root);
     if (const auto* severed = outcome.severed()) {
         report.severed = true;
         report.descendants_severed = severed->count;
@@ -108,7 +107,7 @@ lineage::GovernanceSubtreeSevered severed_payload(const AgentUuids& agent, const
 }
 
 HardEffectOutcome sever_subtree(const EnforcementStep& step, std::string policy_id) {
-    SeverReport report = sever_run_tree(step.service, step.request.context);
+    SeverReport report = sever_run_tree(step.run_handles, step.request.context);
     const auto agent = governance_agent(step);
     HardEffectOutcome out;
     out.message = sever_message(policy_id, report);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/authz/authz_service.hpp"
 #include "core/authz/decision_events.hpp"
 #include "core/authz/identifiers.hpp"
 #include "core/authz/principal.hpp"
@@ -52,9 +51,9 @@ subagent::RequestedScope attempted_scope(const AuthorizationRequest& request,
     return attempted;
 }
 
-std::optional<RunHandleRefusal> check_membership(const AuthzService& service, const AuthorizationRequest& request,
+std::optional<RunHandleRefusal> check_membership(RunHandleChecks checks, const AuthorizationRequest& request,
                                                  const Uuid& handle_id, const std::optional<Uuid>& agent) {
-    subagent::RunHandleRegistry& registry = *service.run_handles;
+    subagent::RunHandleRegistry& registry = *checks.registry;
     const std::optional<std::string_view> tenant = context_string(request, "tenant_id");
     std::optional<std::string_view> objective;
     std::optional<std::string> category;
@@ -88,15 +87,15 @@ std::optional<RunHandleRefusal> check_membership(const AuthzService& service, co
                                                     : subagent::InvalidationReason::OutOfScopeToolCall);
     if (auto event = scope_violation_event(*handle, attempted_scope(request, objective), *violation, tenant,
                                            execution_id))
-        service.publisher->emit(*event);
+        checks.publisher.emit(*event);
     return RunHandleRefusal{"scope_attenuation_violation (" + violation->reason() + ")", dimensions, true};
 }
 
 }  // namespace
 
-std::optional<RunHandleRefusal> check_run_handle(const AuthzService& service, const AuthorizationRequest& request) {
-    if (!service.run_handles) return std::nullopt;
-    const subagent::RunHandleRegistry& registry = *service.run_handles;
+std::optional<RunHandleRefusal> check_run_handle(RunHandleChecks checks, const AuthorizationRequest& request) {
+    if (checks.registry == nullptr) return std::nullopt;
+    const subagent::RunHandleRegistry& registry = *checks.registry;
     const std::optional<Uuid> agent = calling_agent(request);
     const std::optional<Uuid> handle_id = caller_run_handle_id(request.context);
     if (!handle_id) {
@@ -109,16 +108,16 @@ std::optional<RunHandleRefusal> check_run_handle(const AuthzService& service, co
         if (const auto* handle = lookup.live(); handle != nullptr && agent && *agent == handle->agent_id)
             return std::nullopt;
     }
-    return check_membership(service, request, *handle_id, agent);
+    return check_membership(checks, request, *handle_id, agent);
 }
 
-Result<AuthorizationResponse> run_handle_deny(const AuthzService& service, const AuthorizationRequest& request,
+Result<AuthorizationResponse> run_handle_deny(lineage::LineagePublisher& publisher, const AuthorizationRequest& request,
                                               std::chrono::steady_clock::time_point start,
                                               const RunHandleRefusal& refusal) {
     const std::uint64_t evaluation_ms = elapsed_ms(start);
     auto event_execution_id = request_execution_id(request);
     if (!event_execution_id) return std::unexpected(std::move(event_execution_id.error()));
-    emit_decision_event(service, request, *event_execution_id, refusal.code);
+    emit_decision_event(publisher, request, *event_execution_id, refusal.code);
 
     AuthorizationResponse response;
     response.decision = "Deny";
@@ -140,27 +139,27 @@ Result<AuthorizationResponse> run_handle_deny(const AuthzService& service, const
     return response;
 }
 
-bool delegation_chain_trusted(const AuthzService& service, const AuthorizationRequest& request) {
-    if (!service.run_handles) return true;
+bool delegation_chain_trusted(const subagent::RunHandleRegistry* registry, AgentDirectory agents,
+                              bool allow_unregistered, const AuthorizationRequest& request) {
+    if (registry == nullptr) return true;
     const std::optional<Uuid> handle_id = caller_run_handle_id(request.context);
     if (!handle_id) return true;
-    const auto chain = subagent::delegation_chain(*service.run_handles, *handle_id);
+    const auto chain = subagent::delegation_chain(*registry, *handle_id);
     if (!chain) return false;
     for (const subagent::ChainLink& link : *chain) {
-        const auto agent =
-            resolve_agent({*service.storage.agent_store, *service.agents}, link.agent_id.to_string(), std::nullopt);
+        const auto agent = resolve_agent(agents, link.agent_id.to_string(), std::nullopt);
         if (agent) {
             if (agent->trust_state != TrustState::Trusted) return false;
-        } else if (!service.allow_unregistered_agents) {
+        } else if (!allow_unregistered) {
             return false;
         }
     }
     return true;
 }
 
-bool governance_state_available(const AuthzService& service, const AuthorizationRequest& request) {
+bool governance_state_available(const subagent::RunHandleRegistry* registry, const AuthorizationRequest& request) {
     if (!is_agent_principal(request.principal)) return true;
-    return !service.run_handles || service.run_handles->ready();
+    return registry == nullptr || registry->ready();
 }
 
 }  // namespace hm::authz

@@ -20,4 +20,12 @@ enum class UnattributedRunMode : std::uint8_t { Observe = 0, Enforce = 1 };
 [[nodiscard]] UnattributedRunMode unattributed_run_mode_from_env() noexcept;
 [[nodiscard]] std::chrono::seconds run_ends_ready_grace_from_env() noexcept;
 
+// What a service keeps of its construction: when it started and the two
+// settings; no step of the road consults them.
+struct StartupSettings {
+    std::chrono::steady_clock::time_point started_at = std::chrono::steady_clock::now();
+    std::chrono::seconds run_ends_ready_grace = run_ends_ready_grace_from_env();
+    UnattributedRunMode unattributed_run_mode = unattributed_run_mode_from_env();
+};
+
 }  // namespace hm::authz

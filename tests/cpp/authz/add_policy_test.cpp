@@ -42,15 +42,16 @@ Result<AuthorizationResponse> ask(AuthzService& service, std::string user) {
 }
 
 TEST(AddPolicy, AStoreRefusalRollsTheEngineBack) {
-    auto service = build_engine().value();
-    service->storage.policy_store = std::make_shared<RefusingPolicyStore>(std::vector<std::string>{"p3"});
+    ServiceParts parts;
+    parts.storage.policy_store = std::make_shared<RefusingPolicyStore>(std::vector<std::string>{"p3"});
+    auto service = build_engine(parts).value();
     ASSERT_TRUE(service->add_policy(permit_for("p1", "u1")));
     ASSERT_TRUE(service->add_policy(permit_for("p2", "u2")));
     auto refused = service->add_policy(permit_for("p3", "u3"));
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message(), "Database error: store unavailable");
 
-    const auto loaded = service->cedar->snapshot();
+    const auto loaded = service->loaded_policies();
     EXPECT_EQ(loaded->find("p3"), nullptr);
     EXPECT_EQ(loaded->size(), 2u);
     EXPECT_EQ(loaded->policy_set().size(), 2u);
@@ -60,13 +61,14 @@ TEST(AddPolicy, AStoreRefusalRollsTheEngineBack) {
 }
 
 TEST(AddPolicy, AnEngineRefusalNeverReachesTheStore) {
-    auto service = build_engine().value();
+    ServiceParts parts;
+    auto service = build_engine(parts).value();
     Policy bad = permit_for("bad", "u1");
     bad.code = "permit(principal";
     auto refused = service->add_policy(bad);
     ASSERT_FALSE(refused);
     EXPECT_TRUE(refused.error().message().starts_with("Policy syntax error: "));
-    EXPECT_EQ(service->storage.policy_store->count_policies().value(), 0u);
+    EXPECT_EQ(parts.storage.policy_store->count_policies().value(), 0u);
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/authz/approval_step.hpp"
-#include "core/authz/authz_service.hpp"
+#include "core/authz/intent_validator.hpp"
+#include "tests/cpp/authz/service_testing.hpp"
 #include "core/json/write.hpp"
 
 namespace hm::authz {
@@ -114,19 +115,20 @@ protected:
         request.intent->objective = "pay the invoice";
         request.intent->category = IntentCategory::Kind::FinancialOperation;
         request.intent->risk_level = RiskLevel::Medium;
-        validation =
-            service.intent_validator.validate(*request.intent, request.action, request.resource, Instant::now());
+        validation = IntentValidator(engine_intent_settings())
+                         .validate(*request.intent, request.action, request.resource, Instant::now());
     }
 
     Result<std::optional<AuthorizationResponse>> run() {
-        return check_approval(service, request, std::chrono::steady_clock::now(), validation);
+        return check_approval(approvals, publisher, request, std::chrono::steady_clock::now(), validation);
     }
 
     std::size_t recorded() {
-        return service.approval_requests->read([](const auto& map) { return map.size(); });
+        return approvals.read([](const auto& map) { return map.size(); });
     }
 
-    AuthzService service;
+    ApprovalRequests approvals;
+    authz::testing::RecordingPublisher publisher;
     AuthorizationRequest request;
     IntentValidationResult validation;
 };
@@ -149,7 +151,7 @@ TEST_F(ApprovalStep, WithoutAnApprovalRecordsARequestAndDenies) {
     EXPECT_EQ(json::to_string(*details.find("intent")),
               R"({"objective":"pay the invoice","category":"financial_operation","risk_level":"Medium"})");
     const std::string& approval_id = details.find("approval_request_id")->as_string();
-    service.approval_requests->read([&](const auto& map) {
+    approvals.read([&](const auto& map) {
         const ApprovalRequest& stored = map.at(approval_id);
         EXPECT_EQ(stored.session_id, "s-1");
         EXPECT_EQ(stored.intent, request.intent->to_json());
@@ -162,7 +164,7 @@ TEST_F(ApprovalStep, AMatchingApprovalLiftsOnlyTheApprovalError) {
     const auto first = run();
     ASSERT_TRUE(first && *first);
     const std::string id = (*first)->details.as_object().find("approval_request_id")->as_string();
-    service.approval_requests->write([&](auto& map) { map.at(id).status = ApprovalStatus::Approved; });
+    approvals.write([&](auto& map) { map.at(id).status = ApprovalStatus::Approved; });
 
     request.intent->approval_token = id;
     const auto passed = run();
@@ -183,13 +185,13 @@ TEST_F(ApprovalStep, AnApprovalForAnotherResourceDoesNotApply) {
     const auto first = run();
     ASSERT_TRUE(first && *first);
     const std::string id = (*first)->details.as_object().find("approval_request_id")->as_string();
-    service.approval_requests->write([&](auto& map) { map.at(id).status = ApprovalStatus::Approved; });
+    approvals.write([&](auto& map) { map.at(id).status = ApprovalStatus::Approved; });
     request.intent->approval_token = id;
     request.resource = R"(API::"other")";
     const auto denied = run();
     ASSERT_TRUE(denied && *denied);
     EXPECT_EQ(recorded(), 2u);
-    EXPECT_FALSE(service.approval_requests->read([&](const auto& map) { return map.at(id).consumed; }));
+    EXPECT_FALSE(approvals.read([&](const auto& map) { return map.at(id).consumed; }));
 }
 
 }  // namespace

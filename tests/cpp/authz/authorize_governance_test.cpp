@@ -12,7 +12,7 @@ using Texts = std::vector<std::string>;
 
 class GovernedRoad : public ::testing::Test {
 protected:
-    GovernedRoad() : service(build_engine().value()) {}
+    GovernedRoad() : service(build_engine(parts).value()) {}
 
     void add_agent(std::string id, TrustState state, std::optional<std::string> authority = std::nullopt) {
         Agent a;
@@ -21,7 +21,7 @@ protected:
         a.name = a.id;
         a.trust_state = state;
         a.authority_class = std::move(authority);
-        ASSERT_TRUE(service->storage.agent_store->create_agent(std::move(a)));
+        ASSERT_TRUE(parts.storage.agent_store->create_agent(std::move(a)));
     }
 
     void permit(std::string code) {
@@ -37,6 +37,7 @@ protected:
         return r;
     }
 
+    ServiceParts parts;
     std::shared_ptr<AuthzService> service;
     int policies = 0;
 };
@@ -117,7 +118,7 @@ TEST_F(GovernedRoad, AnApprovedRequestPassesOnce) {
     ASSERT_TRUE(pending);
     EXPECT_EQ(pending->reason, "Intent requires human approval before proceeding");
     const std::string id = pending->details.as_object().find("approval_request_id")->as_string();
-    service->approval_requests->write([&](auto& map) { map.at(id).status = ApprovalStatus::Approved; });
+    parts.approval_requests->write([&](auto& map) { map.at(id).status = ApprovalStatus::Approved; });
 
     r.intent->approval_token = id;
     const auto approved = service->authorize(r);

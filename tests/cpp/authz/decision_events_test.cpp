@@ -12,8 +12,9 @@ using testing::RecordingPublisher;
 
 class DecisionEvents : public ::testing::Test {
 protected:
-    DecisionEvents() : service(build_engine().value()), recorder(std::make_shared<RecordingPublisher>()) {
-        service->publisher = recorder;
+    DecisionEvents() {
+        parts.publisher = recorder;
+        service = build_engine(parts).value();
     }
 
     void load(std::string id, std::string code) {
@@ -34,8 +35,9 @@ protected:
         return std::get<lineage::PolicyDecisionMade>(recorder->events.back().payload);
     }
 
+    std::shared_ptr<RecordingPublisher> recorder = std::make_shared<RecordingPublisher>();
+    ServiceParts parts;
     std::shared_ptr<AuthzService> service;
-    std::shared_ptr<RecordingPublisher> recorder;
 };
 
 TEST_F(DecisionEvents, RefusedRequestsPublishNothing) {
@@ -77,7 +79,7 @@ TEST_F(DecisionEvents, EarlyDenyRecordsItsReasonOnly) {
     agent.slug = "q";
     agent.name = "q";
     agent.trust_state = TrustState::Quarantined;
-    ASSERT_TRUE(service->storage.agent_store->create_agent(agent));
+    ASSERT_TRUE(parts.storage.agent_store->create_agent(agent));
     auto first = service->authorize(request(R"(Agent::"q-1")"));
     auto second = service->authorize(request(R"(Agent::"q-1")"));
     ASSERT_TRUE(first && second);

@@ -21,8 +21,14 @@ std::string forbid(std::string_view effect) {
 
 class EnforcementEvents : public ::testing::Test {
 protected:
-    EnforcementEvents() : service(build_engine().value()), recorder(std::make_shared<RecordingPublisher>()) {
-        service->publisher = recorder;
+    EnforcementEvents() { restart(); }
+
+    // A fresh service, publishing to a fresh recorder.
+    void restart() {
+        recorder = std::make_shared<RecordingPublisher>();
+        parts = ServiceParts{};
+        parts.publisher = recorder;
+        service = build_engine(parts).value();
     }
 
     void load(std::string id, std::string code) {
@@ -57,8 +63,9 @@ protected:
         return std::get<lineage::PolicyDecisionMade>(recorder->events.back().payload);
     }
 
-    std::shared_ptr<AuthzService> service;
     std::shared_ptr<RecordingPublisher> recorder;
+    ServiceParts parts;
+    std::shared_ptr<AuthzService> service;
 };
 
 TEST_F(EnforcementEvents, NoticesCarryTheAgentTheRunAndTheEffectsSource) {
@@ -119,9 +126,7 @@ TEST_F(EnforcementEvents, HardEffectsRecordWhatTheyDid) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.effect);
-        service = build_engine().value();
-        recorder = std::make_shared<RecordingPublisher>();
-        service->publisher = recorder;
+        restart();
         load("h", forbid(c.effect));
         auto response = service->authorize(agent_request());
         ASSERT_TRUE(response);
@@ -183,9 +188,11 @@ TEST_F(EnforcementEvents, EventsFollowTheResultsWhileNotesFollowPolicyIds) {
         result->enforcement_effect = policy::EnforcementEffect::Escalate;
     }
     const std::optional<std::string> no_intent_failure;
-    const auto loaded = service->cedar->snapshot();
-    const EnforcementOutcome outcome = apply_enforcement_effects(
-        {*service, {*service->cedar, *loaded}, request, context, attributes, "exec-1"}, {results, no_intent_failure});
+    const auto engine = policy::CedarEngine::create().value();
+    AgentCache agents;
+    const EnforcementStep step{*recorder,  nullptr, {*parts.storage.agent_store, agents}, {*engine, *engine->snapshot()},
+                               request,    context, attributes,                           "exec-1"};
+    const EnforcementOutcome outcome = apply_enforcement_effects(step, {results, no_intent_failure});
 
     ASSERT_EQ(recorder->events.size(), 2u);
     EXPECT_EQ(std::get<lineage::GovernanceEscalationRaised>(recorder->events[0].payload).policy_id, "b");

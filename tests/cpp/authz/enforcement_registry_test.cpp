@@ -19,9 +19,10 @@ std::string agent_ref(const Uuid& id) { return "Agent::\"" + id.to_string() + "\
 // and `children` runs below it.
 class EffectsWithRegistry : public ::testing::Test {
 protected:
-    EffectsWithRegistry() : service(build_engine().value()) {
-        service->run_handles = std::make_shared<subagent::RunHandleRegistry>();
-        service->run_handles->set_ready(true);
+    EffectsWithRegistry() {
+        parts.run_handles = std::make_shared<subagent::RunHandleRegistry>();
+        parts.run_handles->set_ready(true);
+        service = build_engine(parts).value();
         add_handle(kRoot, kRoot, kParentAgent, subagent::RunHandleRole::Root);
         add_handle(kRun, kRoot, kAgent, subagent::RunHandleRole::Spawned);
     }
@@ -35,7 +36,7 @@ protected:
         handle.tenant_id = "t";
         handle.granted_scope.allowed_tools = {"read", "search", "shell"};
         handle.granted_scope.deadline = Instant::now().plus_seconds(3600);
-        ASSERT_TRUE(service->run_handles->register_handle(handle, role));
+        ASSERT_TRUE(parts.run_handles->register_handle(handle, role));
     }
 
     void load(std::string id, std::string code) {
@@ -58,9 +59,10 @@ protected:
     }
 
     std::vector<std::string> tools_of(const Uuid& id) {
-        return service->run_handles->lookup_handle(id).live()->granted_scope.allowed_tools;
+        return parts.run_handles->lookup_handle(id).live()->granted_scope.allowed_tools;
     }
 
+    ServiceParts parts;
     std::shared_ptr<AuthzService> service;
 };
 
@@ -111,7 +113,7 @@ TEST_F(EffectsWithRegistry, SeverInvalidatesTheSubtree) {
     EXPECT_EQ(severed.reason, "Sub-agent spawn tree severed by policy cut (3 descendant handle(s) invalidated)");
     EXPECT_EQ(*enforcement(severed).find("severed"), json::Value(true));
     EXPECT_EQ(*enforcement(severed).find("descendants_severed"), json::Value(3));
-    for (const Uuid& child : children) EXPECT_TRUE(service->run_handles->lookup_handle(child).invalidated());
+    for (const Uuid& child : children) EXPECT_TRUE(parts.run_handles->lookup_handle(child).invalidated());
 }
 
 }  // namespace

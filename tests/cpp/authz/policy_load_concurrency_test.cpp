@@ -61,7 +61,8 @@ TEST(PolicyLoadConcurrency, OneOfManyLoadsOfAnIdWins) {
     constexpr int kRounds = 200;
     constexpr int kLoaders = 4;
     for (int round = 0; round < kRounds; ++round) {
-        auto service = build_engine().value();
+        ServiceParts parts;
+        auto service = build_engine(parts).value();
         std::atomic<int> accepted = 0;
         run_threads(kLoaders, [&](int t) {
             auto added = service->add_policy(permit_for("shared", numbered("u", t)));
@@ -74,12 +75,12 @@ TEST(PolicyLoadConcurrency, OneOfManyLoadsOfAnIdWins) {
         });
         ASSERT_EQ(accepted.load(), 1) << "round " << round;
 
-        const auto loaded = service->cedar->snapshot();
+        const auto loaded = service->loaded_policies();
         ASSERT_EQ(loaded->size(), 1u);
         expect_whole(*loaded);
         // The winner's text is the one Cedar evaluates and the store keeps.
         const std::string& code = loaded->find("shared")->record.code;
-        EXPECT_EQ(service->storage.policy_store->get_policy("shared").value()->code, code);
+        EXPECT_EQ(parts.storage.policy_store->get_policy("shared").value()->code, code);
         for (int t = 0; t < kLoaders; ++t) {
             const std::string user = numbered("u", t);
             const bool winner = code.find('"' + user + '"') != std::string::npos;
@@ -92,7 +93,8 @@ TEST(PolicyLoadConcurrency, LoadsOfDifferentIdsWhileOthersAuthorize) {
     constexpr int kLoaders = 4;
     constexpr int kReaders = 4;
     constexpr int kPerLoader = 150;
-    auto service = build_engine().value();
+    ServiceParts parts;
+    auto service = build_engine(parts).value();
     std::atomic<int> loaders_done = 0;
     run_threads(kLoaders + kReaders, [&](int t) {
         if (t < kLoaders) {
@@ -106,7 +108,7 @@ TEST(PolicyLoadConcurrency, LoadsOfDifferentIdsWhileOthersAuthorize) {
         // A policy once seen stays: snapshots only grow here.
         std::size_t seen = 0;
         while (loaders_done.load() < kLoaders) {
-            const auto loaded = service->cedar->snapshot();
+            const auto loaded = service->loaded_policies();
             EXPECT_GE(loaded->size(), seen);
             seen = loaded->size();
             expect_whole(*loaded);
@@ -120,10 +122,10 @@ TEST(PolicyLoadConcurrency, LoadsOfDifferentIdsWhileOthersAuthorize) {
         }
     });
 
-    const auto loaded = service->cedar->snapshot();
+    const auto loaded = service->loaded_policies();
     EXPECT_EQ(loaded->size(), std::size_t{kLoaders * kPerLoader});
     expect_whole(*loaded);
-    EXPECT_EQ(service->storage.policy_store->count_policies().value(), std::size_t{kLoaders * kPerLoader});
+    EXPECT_EQ(parts.storage.policy_store->count_policies().value(), std::size_t{kLoaders * kPerLoader});
 }
 
 TEST(PolicyLoadConcurrency, RemovalsRaceLoadsAndReaders) {

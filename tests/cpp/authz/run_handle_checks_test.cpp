@@ -20,10 +20,11 @@ std::string agent_ref(const Uuid& id) { return "Agent::\"" + id.to_string() + "\
 
 class RunHandleRoad : public ::testing::Test {
 protected:
-    RunHandleRoad() : service(build_engine().value()), recorder(std::make_shared<Recorder>()) {
-        service->publisher = recorder;
-        service->run_handles = std::make_shared<subagent::RunHandleRegistry>();
-        service->run_handles->set_ready(true);
+    RunHandleRoad() {
+        parts.publisher = recorder;
+        parts.run_handles = std::make_shared<subagent::RunHandleRegistry>();
+        parts.run_handles->set_ready(true);
+        service = build_engine(parts).value();
         EXPECT_TRUE(service->add_policy(testing::named_policy("all", "permit(principal, action, resource);")));
         register_handle(kRootHandle, kRootHandle, kParentAgent, kParentAgent, subagent::RunHandleRole::Root);
         register_handle(kChildHandle, kRootHandle, kChildAgent, kParentAgent, subagent::RunHandleRole::Spawned);
@@ -38,7 +39,7 @@ protected:
         handle.parent_agent_id = parent_agent;
         handle.tenant_id = "tenant-a";
         handle.granted_scope = scope();
-        ASSERT_TRUE(service->run_handles->register_handle(handle, role));
+        ASSERT_TRUE(parts.run_handles->register_handle(handle, role));
     }
 
     static subagent::GrantedScope scope() {
@@ -61,8 +62,9 @@ protected:
 
     AuthorizationResponse ask(const AuthorizationRequest& r) { return service->authorize(r).value(); }
 
+    std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+    ServiceParts parts;
     std::shared_ptr<AuthzService> service;
-    std::shared_ptr<Recorder> recorder;
 };
 
 TEST_F(RunHandleRoad, RefusalsByCode) {
@@ -113,7 +115,7 @@ TEST_F(RunHandleRoad, AnUnnarrowedRootSkipsThePerCallCheck) {
     EXPECT_EQ(ask(request(agent_ref(kParentAgent), kRootHandle, "delete")).decision, "Allow");
     subagent::GrantedScope narrower = scope();
     narrower.allowed_tools = {"read"};
-    subagent::narrow_handle_scope(*service->run_handles, kRootHandle, narrower);
+    subagent::narrow_handle_scope(*parts.run_handles, kRootHandle, narrower);
     EXPECT_EQ(ask(request(agent_ref(kParentAgent), kRootHandle, "delete")).reason.substr(0, 27),
               "scope_attenuation_violation");
 }
@@ -124,14 +126,14 @@ TEST_F(RunHandleRoad, AnUntrustedDelegatorWithdrawsTheRun) {
     parent.slug = "parent";
     parent.name = "parent";
     parent.trust_state = TrustState::Quarantined;
-    ASSERT_TRUE(service->storage.agent_store->create_agent(parent));
+    ASSERT_TRUE(parts.storage.agent_store->create_agent(parent));
     const AuthorizationResponse response = ask(request(agent_ref(kChildAgent), kChildHandle));
     EXPECT_EQ(response.reason, "Delegated authority withdrawn: an agent in this run's delegation chain is not trusted");
     EXPECT_EQ(*response.details.as_object().find("denial_reason"), json::Value("delegation_chain_not_trusted"));
 }
 
 TEST_F(RunHandleRoad, ARegistryThatIsNotReadyDeniesAgentsOnly) {
-    service->run_handles->set_ready(false);
+    parts.run_handles->set_ready(false);
     EXPECT_EQ(ask(request(agent_ref(kChildAgent), kChildHandle)).reason,
               "Authorization denied: the agent's governance state could not be established");
     EXPECT_EQ(ask(request("bare-agent-id", std::nullopt)).reason,
