@@ -44,12 +44,16 @@ hm::Policy policy(int i) {
 int main() {
     for (int count : {10, 100, 1000, 10000}) {
         auto service = hm::authz::build_engine().value();
+        const auto load_start = std::chrono::steady_clock::now();
         for (int i = 0; i < count; ++i) {
             if (!service->add_policy(policy(i))) {
                 std::fprintf(stderr, "policy %d refused\n", i);
                 return 1;
             }
         }
+        const double load_ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - load_start).count();
+        std::printf("%5d policies: %8.1f ms to load one by one\n", count, load_ms);
         const int rounds = count >= 10000 ? 50 : count >= 1000 ? 1000 : 20000;
         std::size_t bytes = 0;
         const auto start = std::chrono::steady_clock::now();

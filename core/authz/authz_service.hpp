@@ -21,8 +21,8 @@
 #include "core/storage/in_memory_run_ends.hpp"
 #include "core/storage/storage.hpp"
 #include "core/subagent_attenuation/run_handle_registry.hpp"
-#include "lineage/lineage_publisher.hpp"
-#include "lineage/log_publisher.hpp"
+#include "core/lineage/lineage_publisher.hpp"
+#include "core/lineage/log_publisher.hpp"
 
 namespace hm::authz {
 

@@ -7,8 +7,8 @@
 #include "core/authz/policy_evaluation.hpp"
 #include "core/json/value.hpp"
 #include "core/models/authorization.hpp"
-#include "lineage/lineage_event.hpp"
-#include "lineage/lineage_publisher.hpp"
+#include "core/lineage/lineage_event.hpp"
+#include "core/lineage/lineage_publisher.hpp"
 
 namespace hm::authz {
 

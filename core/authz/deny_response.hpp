@@ -8,7 +8,7 @@
 
 #include "core/models/authorization.hpp"
 #include "core/models/authz_error.hpp"
-#include "lineage/lineage_publisher.hpp"
+#include "core/lineage/lineage_publisher.hpp"
 
 namespace hm::authz {
 

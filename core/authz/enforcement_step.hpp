@@ -8,7 +8,7 @@
 #include "core/models/authorization.hpp"
 #include "core/policy/policy_view.hpp"
 #include "core/subagent_attenuation/run_handle_registry.hpp"
-#include "lineage/lineage_publisher.hpp"
+#include "core/lineage/lineage_publisher.hpp"
 
 namespace hm::authz {
 

@@ -8,7 +8,7 @@
 #include "core/authz/agent_resolution.hpp"
 #include "core/authz/enforcement_step.hpp"
 #include "core/policy/enforcement_annotations.hpp"
-#include "lineage/event_payload.hpp"
+#include "core/lineage/event_payload.hpp"
 
 namespace hm::authz {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "lineage/event_payload.hpp"
+#include "core/lineage/event_payload.hpp"
 
 namespace hm::authz {
 

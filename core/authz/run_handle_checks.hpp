@@ -13,7 +13,7 @@
 #include "core/models/authz_error.hpp"
 #include "core/subagent_attenuation/run_handle_registry.hpp"
 #include "core/subagent_attenuation/scope_dimension.hpp"
-#include "lineage/lineage_publisher.hpp"
+#include "core/lineage/lineage_publisher.hpp"
 
 namespace hm::authz {
 

@@ -8,7 +8,7 @@
 #include "core/subagent_attenuation/requested_scope.hpp"
 #include "core/subagent_attenuation/run_handle.hpp"
 #include "core/subagent_attenuation/scope_violation.hpp"
-#include "lineage/lineage_event.hpp"
+#include "core/lineage/lineage_event.hpp"
 
 namespace hm::authz {
 

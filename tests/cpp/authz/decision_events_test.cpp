@@ -3,7 +3,7 @@
 #include "tests/cpp/authz/service_testing.hpp"
 
 #include "core/authz/authz_service.hpp"
-#include "lineage/payload_json.hpp"
+#include "core/lineage/payload_json.hpp"
 
 namespace hm::authz {
 namespace {

@@ -5,7 +5,7 @@
 #include "core/authz/authz_service.hpp"
 #include "core/authz/enforcement_step.hpp"
 #include "core/authz/enforcement_effects.hpp"
-#include "lineage/payload_json.hpp"
+#include "core/lineage/payload_json.hpp"
 
 namespace hm::authz {
 namespace {

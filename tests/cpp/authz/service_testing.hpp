@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/models/policy.hpp"
-#include "lineage/lineage_publisher.hpp"
+#include "core/lineage/lineage_publisher.hpp"
 
 namespace hm::authz::testing {
 

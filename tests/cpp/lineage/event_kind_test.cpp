@@ -1,5 +1,5 @@
 // Kind names: the only way a kind is named outside the record.
-#include "lineage/event_kind.hpp"
+#include "core/lineage/event_kind.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // Building events: fresh ids and headers, the kind always the payload's, and
 // the header fields the pipeline's builders fill.
-#include "lineage/lineage_event.hpp"
+#include "core/lineage/lineage_event.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "core/json/write.hpp"
-#include "lineage/payload_json.hpp"
+#include "core/lineage/payload_json.hpp"
 
 namespace hm::lineage {
 namespace {

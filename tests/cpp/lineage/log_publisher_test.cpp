@@ -1,6 +1,6 @@
 // The in-process publisher: counts every event handed to it, whatever its
 // kind and whether or not its payload could be written.
-#include "lineage/log_publisher.hpp"
+#include "core/lineage/log_publisher.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // One payload of every kind written byte for byte, most with every member
 // present so that each key, its order and its value form are pinned down.
-#include "lineage/payload_json.hpp"
+#include "core/lineage/payload_json.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // What the payload writer leaves out, how it escapes texts and writes floats
 // and date-times, and how it fails on a date-time that names no time of day.
-#include "lineage/payload_json.hpp"
+#include "core/lineage/payload_json.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,24 +6,14 @@
 
 #include <gtest/gtest.h>
 
-#include "core/storage/in_memory_run_ends.hpp"
-#include "tests/cpp/storage/test_clock.hpp"
+#include "tests/cpp/storage/run_ends_fixture.hpp"
 
 namespace hm::storage {
 namespace {
 
 using testing::at;
 
-class RunEndsConcurrency : public ::testing::Test {
-protected:
-    std::optional<Instant> end_of(std::vector<std::string> run_ids, std::vector<std::string> secondary_ids = {}) {
-        auto found = store->run_end_of(RunEndQuery{std::move(run_ids), std::move(secondary_ids)});
-        EXPECT_TRUE(found.has_value());
-        return found.value_or(std::nullopt);
-    }
-
-    std::shared_ptr<RunEndsStore> store = std::make_shared<InMemoryRunEnds>();
-};
+using RunEndsConcurrency = testing::RunEndsTest;
 
 TEST_F(RunEndsConcurrency, ConcurrentReportsOfOneRunKeepTheEarliest) {
     constexpr int kThreads = 8;

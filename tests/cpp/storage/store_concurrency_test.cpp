@@ -56,7 +56,8 @@ TEST(StoreConcurrency, ConcurrentWritersAndReadersLoseNothing) {
 
             RunScopeParams params;
             params.params_key = "p";
-            ASSERT_TRUE(storage.run_scope_store->create(params, "g", "l", {}, 60, std::nullopt, std::nullopt));
+            // A day to live: none may expire while a slow (sanitized) run goes on.
+            ASSERT_TRUE(storage.run_scope_store->create(params, "g", "l", {}, 86'400, std::nullopt, std::nullopt));
 
             // Readers interleaved with the writers.
             ASSERT_TRUE(storage.policy_store->list_active_policies().has_value());

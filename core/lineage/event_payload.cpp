@@ -1,4 +1,4 @@
-#include "lineage/event_payload.hpp"
+#include "core/lineage/event_payload.hpp"
 
 #include <array>
 

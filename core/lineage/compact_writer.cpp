@@ -1,4 +1,4 @@
-#include "lineage/compact_writer.hpp"
+#include "core/lineage/compact_writer.hpp"
 
 #include <charconv>
 

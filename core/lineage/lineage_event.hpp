@@ -12,8 +12,8 @@
 #include "core/json/value.hpp"
 #include "core/models/authorization.hpp"
 #include "core/models/authz_error.hpp"
-#include "lineage/event_kind.hpp"
-#include "lineage/event_payload.hpp"
+#include "core/lineage/event_kind.hpp"
+#include "core/lineage/event_payload.hpp"
 
 namespace hm::lineage {
 

@@ -1,8 +1,8 @@
-#include "lineage/log_publisher.hpp"
+#include "core/lineage/log_publisher.hpp"
 
 #include <string>
 
-#include "lineage/payload_json.hpp"
+#include "core/lineage/payload_json.hpp"
 
 namespace hm::lineage {
 

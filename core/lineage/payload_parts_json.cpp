@@ -1,4 +1,4 @@
-#include "lineage/payload_parts_json.hpp"
+#include "core/lineage/payload_parts_json.hpp"
 
 #include "core/models/resource_matcher.hpp"
 #include "core/subagent_attenuation/scope_json_write.hpp"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/models/authz_error.hpp"
-#include "lineage/event_payload.hpp"
+#include "core/lineage/event_payload.hpp"
 
 namespace hm::lineage {
 

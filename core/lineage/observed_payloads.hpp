@@ -14,9 +14,9 @@
 #include "core/json/uuid.hpp"
 #include "core/json/value.hpp"
 #include "core/subagent_attenuation/granted_scope.hpp"
-#include "lineage/event_kind.hpp"
-#include "lineage/payload_enums.hpp"
-#include "lineage/payload_parts.hpp"
+#include "core/lineage/event_kind.hpp"
+#include "core/lineage/payload_enums.hpp"
+#include "core/lineage/payload_parts.hpp"
 
 namespace hm::lineage {
 

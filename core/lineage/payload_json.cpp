@@ -1,7 +1,7 @@
-#include "lineage/payload_json.hpp"
+#include "core/lineage/payload_json.hpp"
 
-#include "lineage/compact_writer.hpp"
-#include "lineage/payload_parts_json.hpp"
+#include "core/lineage/compact_writer.hpp"
+#include "core/lineage/payload_parts_json.hpp"
 
 namespace hm::lineage {
 namespace {

@@ -1,4 +1,4 @@
-#include "lineage/lineage_event.hpp"
+#include "core/lineage/lineage_event.hpp"
 
 #include <utility>
 

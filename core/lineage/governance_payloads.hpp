@@ -14,7 +14,7 @@
 #include "core/subagent_attenuation/granted_scope.hpp"
 #include "core/subagent_attenuation/requested_scope.hpp"
 #include "core/subagent_attenuation/scope_dimension.hpp"
-#include "lineage/event_kind.hpp"
+#include "core/lineage/event_kind.hpp"
 
 namespace hm::lineage {
 

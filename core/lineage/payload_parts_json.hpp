@@ -5,8 +5,8 @@
 
 #include "core/subagent_attenuation/granted_scope.hpp"
 #include "core/subagent_attenuation/requested_scope.hpp"
-#include "lineage/compact_writer.hpp"
-#include "lineage/payload_parts.hpp"
+#include "core/lineage/compact_writer.hpp"
+#include "core/lineage/payload_parts.hpp"
 
 namespace hm::lineage {
 

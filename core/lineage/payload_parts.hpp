@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/json/datetime.hpp"
-#include "lineage/payload_enums.hpp"
+#include "core/lineage/payload_enums.hpp"
 
 namespace hm::lineage {
 

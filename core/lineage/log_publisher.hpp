@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "lineage/lineage_publisher.hpp"
+#include "core/lineage/lineage_publisher.hpp"
 
 namespace hm::lineage {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "core/models/authz_error.hpp"
-#include "lineage/lineage_event.hpp"
+#include "core/lineage/lineage_event.hpp"
 
 namespace hm::lineage {
 

@@ -1,4 +1,4 @@
-#include "lineage/event_kind.hpp"
+#include "core/lineage/event_kind.hpp"
 
 #include <array>
 

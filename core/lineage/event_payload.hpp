@@ -7,9 +7,9 @@
 #include <utility>
 #include <variant>
 
-#include "lineage/event_kind.hpp"
-#include "lineage/governance_payloads.hpp"
-#include "lineage/observed_payloads.hpp"
+#include "core/lineage/event_kind.hpp"
+#include "core/lineage/governance_payloads.hpp"
+#include "core/lineage/observed_payloads.hpp"
 
 namespace hm::lineage {
 
