@@ -1,6 +1,7 @@
 #include "cedar/authorizer.hpp"
 
 #include <algorithm>
+#include <span>
 
 #include "cedar/evaluator.hpp"
 
@@ -11,15 +12,19 @@ Response authorize(const PolicySet& policies, const Request& request, const Enti
     std::vector<PolicyId> permits;
     std::vector<PolicyId> forbids;
     Response response;
-    for (const Policy& p : policies.policies()) {
-        auto sat = evaluator.satisfied(p);
-        if (!sat) {
-            response.errors.push_back(PolicyError{p.id(), "error while evaluating policy `" + p.id().str() +
-                                                               "`: " + sat.error().message});
-            continue;
+    const std::vector<Policy>& all = policies.policies();
+    for (std::span<const std::size_t> positions : policies.scope_index().candidates(request)) {
+        for (const std::size_t position : positions) {
+            const Policy& p = all[position];
+            auto sat = evaluator.satisfied(p);
+            if (!sat) {
+                response.errors.push_back(PolicyError{p.id(), "error while evaluating policy `" + p.id().str() +
+                                                                   "`: " + sat.error().message});
+                continue;
+            }
+            if (!*sat) continue;
+            (p.effect() == Effect::Permit ? permits : forbids).push_back(p.id());
         }
-        if (!*sat) continue;
-        (p.effect() == Effect::Permit ? permits : forbids).push_back(p.id());
     }
     if (forbids.empty() && !permits.empty()) {
         response.decision = Decision::Allow;

@@ -19,6 +19,7 @@ std::expected<PolicySet, ParseError> PolicySet::parse(std::string_view text) {
 std::expected<void, std::string> PolicySet::add(Policy policy) {
     auto [it, inserted] = index_.try_emplace(policy.id().str(), policies_.size());
     if (!inserted) return std::unexpected("duplicate template or policy id `" + policy.id().str() + "`");
+    scope_index_.add(policy, policies_.size());
     policies_.push_back(std::move(policy));
     return {};
 }

@@ -9,6 +9,7 @@
 
 #include "cedar/error.hpp"
 #include "cedar/policy.hpp"
+#include "cedar/scope_index.hpp"
 
 namespace cedar {
 
@@ -27,10 +28,13 @@ public:
     [[nodiscard]] const std::vector<Policy>& policies() const noexcept { return policies_; }
     [[nodiscard]] std::size_t size() const noexcept { return policies_.size(); }
     [[nodiscard]] bool empty() const noexcept { return policies_.empty(); }
+    // Positions in policies() by scope, for visiting only those a request can match.
+    [[nodiscard]] const ScopeIndex& scope_index() const noexcept { return scope_index_; }
 
 private:
     std::vector<Policy> policies_;
     std::unordered_map<std::string, std::size_t> index_;
+    ScopeIndex scope_index_;
 };
 
 }  // namespace cedar
