@@ -1,8 +1,6 @@
 #include "core/json/uuid.hpp"
 
-#include <sys/random.h>
-
-#include <cerrno>
+#include "core/json/random_pool.hpp"
 
 #include "base/ascii.hpp"
 
@@ -29,19 +27,6 @@ std::expected<Uuid, std::string> read_digits(std::string_view text, bool hyphena
 }
 
 }  // namespace
-
-bool fill_random(std::uint8_t* out, std::size_t size) noexcept {
-    while (size > 0) {
-        const ssize_t got = getrandom(out, size, 0);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        out += got;
-        size -= static_cast<std::size_t>(got);
-    }
-    return true;
-}
 
 std::expected<Uuid, std::string> Uuid::new_v4() {
     Bytes bytes;

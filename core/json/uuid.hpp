@@ -17,8 +17,9 @@ public:
     constexpr Uuid() noexcept = default;
     constexpr explicit Uuid(const Bytes& bytes) noexcept : bytes_(bytes) {}
 
-    // A version-4 UUID from the operating system's random source; fails
-    // (never aborts) when the system cannot supply random bytes.
+    // A version-4 UUID from the operating system's random source (through
+    // fill_random's per-thread pool); fails (never aborts) when the system
+    // cannot supply random bytes.
     [[nodiscard]] static std::expected<Uuid, std::string> new_v4();
 
     // Reads the simple (32 hex digits), hyphenated (8-4-4-4-12), braced
@@ -37,9 +38,6 @@ public:
 private:
     Bytes bytes_{};
 };
-
-// Fills `out` with random bytes from the operating system. False when it cannot.
-[[nodiscard]] bool fill_random(std::uint8_t* out, std::size_t size) noexcept;
 
 }  // namespace hm
 
