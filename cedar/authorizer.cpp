@@ -12,10 +12,10 @@ Response authorize(const PolicySet& policies, const Request& request, const Enti
     std::vector<PolicyId> permits;
     std::vector<PolicyId> forbids;
     Response response;
-    const std::vector<Policy>& all = policies.policies();
-    for (std::span<const std::size_t> positions : policies.scope_index().candidates(request)) {
-        for (const std::size_t position : positions) {
-            const Policy& p = all[position];
+    const std::span<const Policy* const> all = policies.policies();
+    for (std::span<const ScopeIndex::Position> positions : policies.candidates(request)) {
+        for (const ScopeIndex::Position position : positions) {
+            const Policy& p = *all[position];
             auto sat = evaluator.satisfied(p);
             if (!sat) {
                 response.errors.push_back(PolicyError{p.id(), "error while evaluating policy `" + p.id().str() +

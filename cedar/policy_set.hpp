@@ -3,10 +3,11 @@
 
 #include <expected>
 #include <string>
+#include <span>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "base/shared_stack.hpp"
 #include "cedar/error.hpp"
 #include "cedar/policy.hpp"
 #include "cedar/scope_index.hpp"
@@ -25,15 +26,27 @@ public:
 
     // Null when absent.
     [[nodiscard]] const Policy* find(std::string_view id) const noexcept;
-    [[nodiscard]] const std::vector<Policy>& policies() const noexcept { return policies_; }
+    // In the order added; each stays valid while a copy of this set lives.
+    [[nodiscard]] std::span<const Policy* const> policies() const noexcept { return policies_; }
     [[nodiscard]] std::size_t size() const noexcept { return policies_.size(); }
     [[nodiscard]] bool empty() const noexcept { return policies_.empty(); }
-    // Positions in policies() by scope, for visiting only those a request can match.
-    [[nodiscard]] const ScopeIndex& scope_index() const noexcept { return scope_index_; }
+    // Positions in policies() of every policy whose scope can match `request`,
+    // in disjoint lists (see ScopeIndex::candidates).
+    [[nodiscard]] std::array<std::span<const ScopeIndex::Position>, 4> candidates(const Request& request) const {
+        return scope_index_.candidates(policies_, request);
+    }
 
 private:
-    std::vector<Policy> policies_;
-    std::unordered_map<std::string, std::size_t> index_;
+    [[nodiscard]] std::vector<ScopeIndex::Position>::const_iterator id_lower_bound(std::string_view id) const;
+
+    // The policies are owned by a stack shared between copies and seen
+    // through plain pointers, so copying a set of n policies (as publishing a
+    // policy snapshot does) is a copy of flat memory with no allocation per policy.
+    base::SharedStack<Policy> owned_;
+    std::vector<const Policy*> policies_;
+    // Positions in policies_ ordered by id. Flat, like the scope index, so a
+    // copy allocates nothing per policy.
+    std::vector<ScopeIndex::Position> by_id_;
     ScopeIndex scope_index_;
 };
 

@@ -3,39 +3,39 @@
 #pragma once
 
 #include <array>
-#include <cstddef>
+#include <cstdint>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
-#include "cedar/entity_uid.hpp"
 #include "cedar/policy.hpp"
 #include "cedar/request.hpp"
 
 namespace cedar {
 
+// Flat sorted lists of positions, so that copying the index (as every
+// published policy snapshot does) moves memory and allocates nothing per policy.
 class ScopeIndex {
 public:
-    // Files the policy at `position` under the first of its principal,
-    // resource and action equality constraints; a policy with none of them
-    // (only `in`, `is` or no constraints) goes to the list of the rest.
-    void add(const Policy& policy, std::size_t position);
+    using Position = std::uint32_t;
+
+    // Files the policy at `position` (the last of `policies`) under the first
+    // of its principal, resource and action equality constraints; a policy
+    // with none of them (only `in`, `is` or no constraints) goes to the rest.
+    void add(std::span<const Policy* const> policies, Position position);
 
     // Disjoint lists whose union holds every policy whose scope can match
     // `request`; each list is in insertion order. Policies left out have a
     // scope that cannot match, and a scope test never fails, so skipping
     // them changes no decision and hides no error.
-    [[nodiscard]] std::array<std::span<const std::size_t>, 4> candidates(const Request& request) const;
+    [[nodiscard]] std::array<std::span<const Position>, 4> candidates(std::span<const Policy* const> policies,
+                                                                     const Request& request) const;
 
 private:
-    using Buckets = std::unordered_map<EntityUid, std::vector<std::size_t>, EntityUidHash>;
-
-    [[nodiscard]] static std::span<const std::size_t> bucket(const Buckets& buckets, const EntityUid& uid);
-
-    Buckets by_principal_;
-    Buckets by_resource_;
-    Buckets by_action_;
-    std::vector<std::size_t> rest_;
+    // Each keyed list is ordered by its key, then by position.
+    std::vector<Position> by_principal_;
+    std::vector<Position> by_resource_;
+    std::vector<Position> by_action_;
+    std::vector<Position> rest_;
 };
 
 }  // namespace cedar

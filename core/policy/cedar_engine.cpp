@@ -28,7 +28,7 @@ Result<void> CedarEngine::add_policy(const Policy& policy) {
     if (!parsed) return std::unexpected(syntax_error(parsed.error().to_string()));
     auto analysis = analyze_policy(policy, facts_of(*parsed));
     if (!analysis) return std::unexpected(std::move(analysis.error()));
-    auto loaded = std::make_shared<const LoadedPolicy>(LoadedPolicy{policy, std::move(*analysis), std::move(*parsed)});
+    LoadedPolicy loaded{policy, std::move(*analysis), std::move(*parsed)};
 
     const std::lock_guard writer(write_mutex_);
     const std::shared_ptr<const PolicySnapshot> current = snapshot();

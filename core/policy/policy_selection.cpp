@@ -31,7 +31,7 @@ Selection select_policies(const PolicySnapshot& loaded, EntityRefs ids, const js
     Selection out;
     // The snapshot keeps the selection order, so one ordered pass suffices.
     for (const LoadedPolicyPtr& policy : loaded.in_selection_order())
-        if (selectable(policy->analysis, context) && refs_admit(policy->analysis, ids)) out.push_back(policy.get());
+        if (selectable(policy->analysis, context) && refs_admit(policy->analysis, ids)) out.push_back(policy);
     return out;
 }
 
@@ -40,8 +40,8 @@ std::pair<Selection, Selection> select_policies(const PolicySnapshot& loaded, En
     std::pair<Selection, Selection> out;
     for (const LoadedPolicyPtr& policy : loaded.in_selection_order()) {
         if (!selectable(policy->analysis, context)) continue;
-        if (refs_admit(policy->analysis, first)) out.first.push_back(policy.get());
-        if (refs_admit(policy->analysis, second)) out.second.push_back(policy.get());
+        if (refs_admit(policy->analysis, first)) out.first.push_back(policy);
+        if (refs_admit(policy->analysis, second)) out.second.push_back(policy);
     }
     return out;
 }

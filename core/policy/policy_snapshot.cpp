@@ -27,8 +27,10 @@ const PolicyAnalysis* PolicySnapshot::analysis(std::string_view id) const noexce
     return loaded == nullptr ? nullptr : &loaded->analysis;
 }
 
-Result<PolicySnapshot> PolicySnapshot::with(LoadedPolicyPtr policy) const {
+Result<PolicySnapshot> PolicySnapshot::with(LoadedPolicy loaded) const {
     PolicySnapshot next;
+    next.owned_ = owned_;
+    const LoadedPolicyPtr policy = next.owned_.push(std::make_shared<const LoadedPolicy>(std::move(loaded)))->get();
     next.policy_set_ = policy_set_;
     // An inactive policy is kept, but Cedar never sees it.
     if (policy->record.active) {
@@ -39,22 +41,27 @@ Result<PolicySnapshot> PolicySnapshot::with(LoadedPolicyPtr policy) const {
     const auto by_id_at = id_lower_bound(by_id_, policy->record.id);
     next.by_id_.reserve(by_id_.size() + 1);
     next.by_id_.insert(next.by_id_.end(), by_id_.begin(), by_id_at);
-    next.by_id_.push_back(policy.get());
+    next.by_id_.push_back(policy);
     next.by_id_.insert(next.by_id_.end(), by_id_at, by_id_.end());
 
     const auto ordered_at = std::upper_bound(ordered_.begin(), ordered_.end(), policy,
-                                             [](const LoadedPolicyPtr& a, const LoadedPolicyPtr& b) {
+                                             [](LoadedPolicyPtr a, LoadedPolicyPtr b) {
                                                  return selected_before(*a, *b);
                                              });
     next.ordered_.reserve(ordered_.size() + 1);
     next.ordered_.insert(next.ordered_.end(), ordered_.begin(), ordered_at);
-    next.ordered_.push_back(std::move(policy));
+    next.ordered_.push_back(policy);
     next.ordered_.insert(next.ordered_.end(), ordered_at, ordered_.end());
     return next;
 }
 
 PolicySnapshot PolicySnapshot::without(std::string_view id) const {
     PolicySnapshot next;
+    // Owns what remains, so the dropped policy goes with the last snapshot
+    // that still holds it.
+    owned_.each([&](const std::shared_ptr<const LoadedPolicy>& p) {
+        if (p->record.id != id) next.owned_.push(p);
+    });
     // Dropping policies from a set of distinct ids cannot fail.
     next.policy_set_ = *policy_set_without(policy_set_, [&](const std::string& other) { return other == id; });
     next.by_id_.reserve(by_id_.size());

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/shared_stack.hpp"
 #include "cedar/policy.hpp"
 #include "cedar/policy_set.hpp"
 #include "core/models/authz_error.hpp"
@@ -24,7 +25,8 @@ struct LoadedPolicy {
     cedar::Policy parsed;  // under the policy's id
 };
 
-using LoadedPolicyPtr = std::shared_ptr<const LoadedPolicy>;
+// Owned by the snapshots' shared stack: valid while the snapshot that gave it lives.
+using LoadedPolicyPtr = const LoadedPolicy*;
 
 class PolicySnapshot {
 public:
@@ -40,13 +42,17 @@ public:
     [[nodiscard]] bool empty() const noexcept { return ordered_.empty(); }
 
     // The next snapshot with `policy` added; its id must not be loaded yet.
-    [[nodiscard]] Result<PolicySnapshot> with(LoadedPolicyPtr policy) const;
+    [[nodiscard]] Result<PolicySnapshot> with(LoadedPolicy policy) const;
     // The next snapshot without the policy `id`.
     [[nodiscard]] PolicySnapshot without(std::string_view id) const;
 
 private:
+    // Every policy ever published in this snapshot's line that it still
+    // holds; the vectors below point into it and copy as raw memory, so
+    // publishing the next snapshot allocates nothing per loaded policy.
+    base::SharedStack<std::shared_ptr<const LoadedPolicy>> owned_;
     std::vector<LoadedPolicyPtr> ordered_;
-    std::vector<const LoadedPolicy*> by_id_;  // ascending id, for lookups
+    std::vector<LoadedPolicyPtr> by_id_;  // ascending id, for lookups
     cedar::PolicySet policy_set_;
 };
 
@@ -54,9 +60,9 @@ private:
 template <typename Drop>
 [[nodiscard]] std::expected<cedar::PolicySet, std::string> policy_set_without(const cedar::PolicySet& set, Drop drop) {
     cedar::PolicySet out;
-    for (const cedar::Policy& policy : set.policies()) {
-        if (drop(policy.id().str())) continue;
-        if (auto added = out.add(policy); !added) return std::unexpected(std::move(added.error()));
+    for (const cedar::Policy* policy : set.policies()) {
+        if (drop(policy->id().str())) continue;
+        if (auto added = out.add(*policy); !added) return std::unexpected(std::move(added.error()));
     }
     return out;
 }

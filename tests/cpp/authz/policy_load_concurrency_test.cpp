@@ -47,7 +47,7 @@ Result<AuthorizationResponse> ask(AuthzService& service, const std::string& user
 void expect_whole(const policy::PolicySnapshot& loaded) {
     std::size_t active = 0;
     for (const policy::LoadedPolicyPtr& p : loaded.in_selection_order()) {
-        ASSERT_EQ(loaded.find(p->record.id), p.get());
+        ASSERT_EQ(loaded.find(p->record.id), p);
         EXPECT_EQ(p->analysis.policy_id, p->record.id);
         const cedar::Policy* in_set = loaded.policy_set().find(p->record.id);
         ASSERT_NE(in_set, nullptr);

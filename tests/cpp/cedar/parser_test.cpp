@@ -162,11 +162,11 @@ TEST(CedarParser, PolicyTextGetsSequentialIds) {
         "permit(principal, action, resource) when { true };");
     ASSERT_TRUE(set.has_value());
     ASSERT_EQ(set->size(), 3u);
-    EXPECT_EQ(set->policies()[0].id().str(), "policy0");
-    EXPECT_EQ(set->policies()[1].id().str(), "policy1");
-    EXPECT_EQ(set->policies()[2].id().str(), "policy2");
-    EXPECT_EQ(set->policies()[1].effect(), cedar::Effect::Forbid);
-    EXPECT_EQ(set->policies()[1].annotation("name"), "second");
+    EXPECT_EQ(set->policies()[0]->id().str(), "policy0");
+    EXPECT_EQ(set->policies()[1]->id().str(), "policy1");
+    EXPECT_EQ(set->policies()[2]->id().str(), "policy2");
+    EXPECT_EQ(set->policies()[1]->effect(), cedar::Effect::Forbid);
+    EXPECT_EQ(set->policies()[1]->annotation("name"), "second");
     EXPECT_TRUE(cedar::PolicySet::parse("").has_value());
     EXPECT_FALSE(cedar::PolicySet::parse("permit(principal, action, resource); oops").has_value());
 }

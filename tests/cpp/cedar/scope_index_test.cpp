@@ -76,14 +76,14 @@ TEST(CedarScopeIndex, CandidatesAreDisjointAndHoldEveryPolicyWhoseScopeMatches) 
     const cedar::Entities entities = hierarchy();
     for (const cedar::Request& request : requests()) {
         std::multiset<std::size_t> visited;
-        for (auto positions : set.scope_index().candidates(request)) visited.insert(positions.begin(), positions.end());
+        for (auto positions : set.candidates(request)) visited.insert(positions.begin(), positions.end());
         const cedar::Evaluator evaluator(request, entities);
         for (std::size_t i = 0; i < set.size(); ++i) {
             SCOPED_TRACE(request.principal.to_string() + " " + request.action.to_string() + " " +
                          request.resource.to_string() + ": " + texts[i]);
             EXPECT_LE(visited.count(i), 1u);
             // Scope-only policies: satisfied exactly when the scope matches.
-            if (evaluator.satisfied(set.policies()[i]).value_or(true)) EXPECT_EQ(visited.count(i), 1u);
+            if (evaluator.satisfied(*set.policies()[i]).value_or(true)) EXPECT_EQ(visited.count(i), 1u);
         }
     }
 }
@@ -99,7 +99,8 @@ TEST(CedarScopeIndex, AuthorizeAnswersAsEvaluatingEveryPolicy) {
     for (const cedar::Request& request : requests()) {
         const cedar::Evaluator evaluator(request, entities);
         std::vector<cedar::PolicyId> permits, forbids, errors;
-        for (const cedar::Policy& p : set.policies()) {
+        for (const cedar::Policy* policy : set.policies()) {
+            const cedar::Policy& p = *policy;
             const auto sat = evaluator.satisfied(p);
             if (!sat) errors.push_back(p.id());
             else if (*sat) (p.effect() == cedar::Effect::Permit ? permits : forbids).push_back(p.id());

@@ -45,7 +45,7 @@ std::size_t loaded(const CedarEngine& e) {
     const auto snapshot = e.snapshot();
     std::size_t active = 0;
     for (const LoadedPolicyPtr& p : snapshot->in_selection_order()) {
-        EXPECT_EQ(snapshot->find(p->record.id), p.get());
+        EXPECT_EQ(snapshot->find(p->record.id), p);
         EXPECT_EQ(p->analysis.policy_id, p->record.id);
         EXPECT_EQ(p->parsed.id().str(), p->record.id);
         EXPECT_EQ(snapshot->policy_set().find(p->record.id) != nullptr, p->record.active);

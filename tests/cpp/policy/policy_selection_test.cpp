@@ -70,7 +70,7 @@ PolicySnapshot snapshot_of(std::vector<std::pair<std::string, PolicyAnalysis>> a
         record.active = a.active;
         a.policy_id = id;
         auto parsed = cedar::parse_policy("permit(principal, action, resource);", id);
-        out = *out.with(std::make_shared<const LoadedPolicy>(LoadedPolicy{record, a, std::move(*parsed)}));
+        out = *out.with(LoadedPolicy{record, a, std::move(*parsed)});
     }
     return out;
 }
