@@ -79,7 +79,8 @@ Result<AuthorizationResponse> AuthzService::authorize(const AuthorizationRequest
     auto execution_id = request_execution_id(request);
     if (!execution_id) return std::unexpected(std::move(execution_id.error()));
     json::Object goal = goal_context({*storage_.session_store, *storage_.goal_store, *goals_}, request, false);
-    const json::Value context = enrich_context({request, *execution_id, *agent, intent_validation, std::move(goal)});
+    const json::Value context = enrich_context({request, *execution_id, *agent, intent_validation, std::move(goal),
+                                                run_scope_context(run_handles_.get(), request.context)});
     const json::Value principal_attributes =
         build_principal_attributes({*storage_.user_store, user_cache_}, request, context, *agent);
 

@@ -2,6 +2,7 @@
 
 #include "core/authz/metrics.hpp"
 #include "core/authz/principal.hpp"
+#include "core/authz/run_handle_id.hpp"
 #include "core/json/datetime.hpp"
 #include "core/models/json_forms.hpp"
 
@@ -59,6 +60,24 @@ void strip_reserved_keys(json::Object& context) {
     }
 }
 
+std::optional<json::Object> run_scope_context(const subagent::RunHandleRegistry* registry,
+                                              const json::Value& caller_context) {
+    if (registry == nullptr) return std::nullopt;
+    const std::optional<Uuid> handle_id = caller_run_handle_id(caller_context);
+    if (!handle_id) return std::nullopt;
+    const subagent::RunHandleLookup lookup = registry->lookup_handle(*handle_id);
+    const subagent::RunHandle* handle = lookup.live();
+    if (handle == nullptr) return std::nullopt;
+    const subagent::GrantedScope& scope = handle->granted_scope;
+    json::Object out;
+    out.reserve(4);
+    out.append_unique("allowed_actions", string_array(scope.allowed_tools));
+    out.append_unique("allowed_intents", string_array(scope.allowed_intents));
+    out.append_unique("max_depth", scope.max_depth);
+    out.append_unique("depth", scope.depth);
+    return out;
+}
+
 json::Object default_anomaly_attributes() {
     json::Object out;
     out.reserve(4);
@@ -77,6 +96,7 @@ json::Value enrich_context(EnrichmentInput input) {
 
     strip_reserved_keys(context);
     if (request.enforced_at) context.set("enforcement_point", enforcement_point_text(*request.enforced_at));
+    if (input.run_scope) context.set("delegation_scope", std::move(*input.run_scope));
     if (auto subject = identity_claims_context(request.caller_claims)) context.set("subject", std::move(*subject));
     context.set("execution_id", input.execution_id);
     if (request.parent_execution_id) {

@@ -11,6 +11,7 @@
 #include "core/json/value.hpp"
 #include "core/models/authorization.hpp"
 #include "core/models/intent_validation_result.hpp"
+#include "core/subagent_attenuation/run_handle_registry.hpp"
 
 namespace hm::authz {
 
@@ -32,12 +33,19 @@ void strip_reserved_keys(json::Object& context);
 // a "+00:00" offset, "anomaly_override": false}.
 [[nodiscard]] json::Object default_anomaly_attributes();
 
+// The scope of the live run the caller's context names under "run_handle_id":
+// {"allowed_actions", "allowed_intents", "max_depth", "depth"}. Nothing without
+// a registry, or when the id does not parse or its handle is not live.
+[[nodiscard]] std::optional<json::Object> run_scope_context(const subagent::RunHandleRegistry* registry,
+                                                            const json::Value& caller_context);
+
 struct EnrichmentInput {
     const AuthorizationRequest& request;
     const std::string& execution_id;  // the request's, or the one made for it
     const AgentOutcome& agent;
     const std::optional<IntentValidationResult>& intent_validation;
     json::Object goal;  // goal_context's members
+    std::optional<json::Object> run_scope = std::nullopt;  // run_scope_context's answer
 };
 
 // The enriched copy of the request's context. A context that is not an

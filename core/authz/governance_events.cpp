@@ -31,6 +31,15 @@ std::optional<AgentUuids> governance_agent(const EnforcementStep& step) {
 
 void publish_governance_event(const EnforcementStep& step, const AgentUuids& agent, lineage::EventPayload payload,
                               policy::EnforcementEffect effect) {
+    // Every governance payload is about the tenant and the agent the lookup answered.
+    std::visit(
+        [&](auto& members) {
+            if constexpr (requires { members.tenant_id = std::string(); members.agent_id = std::string(); }) {
+                members.tenant_id = agent.tenant.to_string();
+                members.agent_id = agent.agent.to_string();
+            }
+        },
+        payload);
     if (!governance_payload_fits(payload)) return;
     auto event = lineage::LineageEvent::create(std::string(step.execution_id),
                                                event_agent_text(step.request.principal), std::move(payload));

@@ -66,8 +66,8 @@ public:
     [[nodiscard]] Expected<Value> read_value();
     // The same into `out`, which is replaced.
     [[nodiscard]] Expected<void> read_value(Value& out) { return read_into(out); }
-    // Reads any JSON value and drops it. Unlike read_value() this has no
-    // nesting limit and checks strings only for their escapes.
+    // Reads any JSON value and drops it. Unlike read_value() this checks
+    // strings only for their escapes; the nesting limit is the same.
     [[nodiscard]] Expected<void> skip_value();
     // After the last value: only white space may follow.
     [[nodiscard]] Expected<void> finish();

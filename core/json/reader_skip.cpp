@@ -1,6 +1,7 @@
 // Reading a value only to drop it: the members of a record that the record
-// does not have. No Value is built, so there is no nesting limit; open
-// brackets are kept on a small stack of their own. Strings are checked for
+// does not have. No Value is built and nothing recurses: open brackets are
+// kept on a small stack of their own, and still count toward the nesting
+// limit, so a text is refused alike wherever its deep part stands. Strings are checked for
 // their escapes only (no surrogate pairing, no UTF-8), and inside a skipped
 // value a comma before a closing bracket reads as a missing value.
 #include "core/json/reader.hpp"
@@ -93,6 +94,7 @@ Expected<void> Reader::skip_value() {
                 if (auto r = skip_string(); !r) return r;
                 break;
             case '[': case '{':
+                if (--depth_left_ == 0) return fail_peeked(msg::kRecursionLimit);
                 if (enclosing != 0) open += enclosing;
                 enclosing = 0;
                 frame = text_[pos_++];
@@ -126,6 +128,7 @@ Expected<void> Reader::skip_value() {
                 return fail_peeked(frame == '[' ? msg::kExpectedListCommaOrEnd : msg::kExpectedObjectCommaOrEnd);
             }
             ++pos_;
+            leave();
             if (open.empty()) return {};
             frame = open.back();
             open.pop_back();

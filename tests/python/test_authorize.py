@@ -26,6 +26,9 @@ def add(engine, code, **members):
                       "at line 1 column 9"),
         ('{"principal":"p","action":"a","resource":"r","context":' + "[" * 200,
          "invalid request JSON: recursion limit exceeded at line 1 column 182"),
+        # A member the request does not have is limited alike.
+        ('{"principal":"p","action":"a","resource":"r","zzz":' + "[" * 127 + "]" * 127 + "}",
+         "invalid request JSON: recursion limit exceeded at line 1 column 178"),
     ],
 )
 def test_malformed_requests_raise_value_error(engine, text, message):
@@ -111,6 +114,17 @@ def test_obligations_of_applicable_permits_are_merged(engine):
     assert response["details"]["obligations"] == {"redact": ["ssn", "email"], "max_items": 5}
     results = {r["policy_id"]: r for r in response["details"]["policy_results"]}
     assert results["a"]["obligations"] == {"redact": ["ssn"], "max_items": 10, "extra": {"watermark": "on"}}
+
+
+def test_only_permits_that_decided_bring_obligations(engine):
+    add(engine, '@obligate_max_items("10") @obligate_redact("ssn") permit(principal, action, resource);', id="met")
+    add(engine, '@obligate_max_items("3") @obligate_redact("email") '
+                "permit(principal, action, resource) when { context.vip == true };", id="unmet")
+    response = decide(engine, context={"vip": False})
+    assert response["decision"] == "Allow"
+    assert response["details"]["obligations"] == {"redact": ["ssn"], "max_items": 10}
+    results = {r["policy_id"]: r for r in response["details"]["policy_results"]}
+    assert "obligations" not in results["unmet"]
 
 
 def test_engines_share_nothing():

@@ -93,10 +93,11 @@ TEST(Approvals, TheBookKeepsTheNewestTenThousand) {
     ApprovalRequests requests;
     const std::optional<std::string> none;
     std::vector<std::string> ids;
-    for (std::size_t i = 0; i < ApprovalBook::kMaxEntries + 5; ++i)
+    constexpr std::size_t kKept = 10'000;
+    for (std::size_t i = 0; i < kKept + 5; ++i)
         ids.push_back(create_approval_request(requests, {"p", "a", "r", "why", "fp", none, none, json::Value()}).value());
     requests.read([&](const ApprovalBook& book) {
-        EXPECT_EQ(book.size(), ApprovalBook::kMaxEntries);
+        EXPECT_EQ(book.size(), kKept);
         for (std::size_t i = 0; i < 5; ++i) EXPECT_FALSE(book.contains(ids[i])) << i;
         EXPECT_TRUE(book.contains(ids[5]));
         EXPECT_TRUE(book.contains(ids.back()));

@@ -32,6 +32,36 @@ TEST(StripReservedKeys, LastMemberFillsEachFreedSlot) {
     EXPECT_TRUE(all.empty());
 }
 
+TEST(RunScopeContext, OnlyALiveRunNamedByTheCallerHasOne) {
+    const Uuid live = *Uuid::parse("aaaaaaaa-aaaa-4aaa-8aaa-aaaaaaaaaaaa");
+    const Uuid ended = *Uuid::parse("bbbbbbbb-bbbb-4bbb-8bbb-bbbbbbbbbbbb");
+    subagent::RunHandleRegistry registry;
+    for (const Uuid& id : {live, ended}) {
+        subagent::RunHandle handle;
+        handle.run_handle_id = id;
+        handle.parent_handle_id = id;
+        handle.granted_scope.allowed_tools = {"read"};
+        ASSERT_TRUE(registry.register_handle(handle, subagent::RunHandleRole::Root));
+    }
+    registry.invalidate_handle(ended, subagent::InvalidationReason::OperatorKill);
+    const auto naming = [](json::Value id) { return json::Value(json::Object{{"run_handle_id", std::move(id)}}); };
+
+    const std::optional<json::Object> scope = run_scope_context(&registry, naming("urn:uuid:" + live.to_string()));
+    ASSERT_TRUE(scope);
+    EXPECT_EQ(json::to_string(*scope), R"({"allowed_actions":["read"],"allowed_intents":[],"max_depth":0,"depth":0})");
+
+    const std::pair<const subagent::RunHandleRegistry*, json::Value> none[] = {
+        {nullptr, naming(live.to_string())},
+        {&registry, naming(ended.to_string())},
+        {&registry, naming("cccccccc-cccc-4ccc-8ccc-cccccccccccc")},
+        {&registry, naming("not-a-uuid")},
+        {&registry, naming(7)},
+        {&registry, json::Value(live.to_string())},
+    };
+    for (const auto& [registry_or_none, context] : none)
+        EXPECT_FALSE(run_scope_context(registry_or_none, context)) << json::to_string(context);
+}
+
 class Enrichment : public ::testing::Test {
 protected:
     Enrichment() {
@@ -40,12 +70,13 @@ protected:
         request.resource = "doc";
     }
     json::Value enrich(json::Object goal = {}) {
-        return enrich_context({request, execution_id, agent, validation, std::move(goal)});
+        return enrich_context({request, execution_id, agent, validation, std::move(goal), run_scope});
     }
     AuthorizationRequest request;
     std::string execution_id = "exec_1";
     AgentOutcome agent = NoAgent{};
     std::optional<IntentValidationResult> validation;
+    std::optional<json::Object> run_scope;
 };
 
 TEST_F(Enrichment, NonObjectContextsPassUnchanged) {
@@ -126,8 +157,11 @@ TEST_F(Enrichment, FactsAServerSideAttached) {
     request.caller_claims = CallerClaims{};
     request.caller_claims->subject = CallerClaims::Subject{"https://idp", "alice"};
     request.caller_claims->entitlements = {"read"};
+    run_scope = json::Object{{"depth", 1}};
     const json::Value enriched = enrich();
-    EXPECT_EQ(keys_of(enriched)[0], "enforcement_point");
+    const Texts keys = keys_of(enriched);
+    EXPECT_EQ((Texts{keys.begin(), keys.begin() + 3}), (Texts{"enforcement_point", "delegation_scope", "subject"}));
+    EXPECT_EQ(*enriched.as_object().find("delegation_scope"), json::Value(json::Object{{"depth", 1}}));
     EXPECT_EQ(*enriched.as_object().find("enforcement_point"), json::Value("secrets_broker"));
     EXPECT_EQ(json::to_string(*enriched.as_object().find("subject")),
               R"({"iss":"https://idp","sub":"alice","entitlements":["read"]})");

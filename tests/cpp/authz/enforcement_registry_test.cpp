@@ -4,6 +4,7 @@
 
 #include "core/authz/authz_service.hpp"
 #include "core/json/write.hpp"
+#include "core/lineage/payload_json.hpp"
 
 namespace hm::authz {
 namespace {
@@ -20,6 +21,7 @@ std::string agent_ref(const Uuid& id) { return "Agent::\"" + id.to_string() + "\
 class EffectsWithRegistry : public ::testing::Test {
 protected:
     EffectsWithRegistry() {
+        parts.publisher = recorder;
         parts.run_handles = std::make_shared<subagent::RunHandleRegistry>();
         parts.run_handles->set_ready(true);
         service = build_engine(parts).value();
@@ -27,14 +29,15 @@ protected:
         add_handle(kRun, kRoot, kAgent, subagent::RunHandleRole::Spawned);
     }
 
-    void add_handle(const Uuid& id, const Uuid& parent, const Uuid& agent, subagent::RunHandleRole role) {
+    void add_handle(const Uuid& id, const Uuid& parent, const Uuid& agent, subagent::RunHandleRole role,
+                    std::vector<std::string> tools = {"read", "search", "shell"}) {
         subagent::RunHandle handle;
         handle.run_handle_id = id;
         handle.parent_handle_id = parent;
         handle.agent_id = agent;
         handle.parent_agent_id = parent == id ? agent : kParentAgent;
         handle.tenant_id = "t";
-        handle.granted_scope.allowed_tools = {"read", "search", "shell"};
+        handle.granted_scope.allowed_tools = std::move(tools);
         handle.granted_scope.deadline = Instant::now().plus_seconds(3600);
         ASSERT_TRUE(parts.run_handles->register_handle(handle, role));
     }
@@ -43,7 +46,7 @@ protected:
         ASSERT_TRUE(service->add_policy(testing::named_policy(std::move(id), std::move(code))));
     }
 
-    AuthorizationResponse ask(std::string principal, std::optional<Uuid> handle = kRun) {
+    static AuthorizationRequest request(std::string principal, std::optional<Uuid> handle = kRun) {
         AuthorizationRequest r;
         r.principal = std::move(principal);
         r.action = "read";
@@ -51,7 +54,11 @@ protected:
         json::Object context;
         if (handle) context.append_unique("run_handle_id", handle->to_string());
         r.context = std::move(context);
-        return service->authorize(r).value();
+        return r;
+    }
+
+    AuthorizationResponse ask(std::string principal, std::optional<Uuid> handle = kRun) {
+        return service->authorize(request(std::move(principal), handle)).value();
     }
 
     const json::Object& enforcement(const AuthorizationResponse& r) {
@@ -62,6 +69,7 @@ protected:
         return parts.run_handles->lookup_handle(id).live()->granted_scope.allowed_tools;
     }
 
+    std::shared_ptr<testing::RecordingPublisher> recorder = std::make_shared<testing::RecordingPublisher>();
     ServiceParts parts;
     std::shared_ptr<AuthzService> service;
 };
@@ -81,6 +89,33 @@ TEST_F(EffectsWithRegistry, AttenuateNarrowsTheCallersRun) {
     EXPECT_EQ(again.decision, "Deny");
     EXPECT_NE(json::to_string(again.details).find("attenuate narrowed scope removes no authority (not a strict subset)"),
               std::string::npos);
+}
+
+TEST_F(EffectsWithRegistry, NarrowingIsRecordedAsAGovernanceEvent) {
+    const Uuid solo = *Uuid::parse("dddddddd-dddd-4ddd-8ddd-dddddddddddd");
+    const std::string tenant = "6f1e9a52-31c4-4d0b-9a8e-2b7d5c0e4f11";
+    add_handle(solo, solo, kAgent, subagent::RunHandleRole::Root, {"read", "shell"});
+    load("allow", "permit(principal, action, resource);");
+    load("narrow", R"(@enforcement_effect("attenuate") @attenuate_drop_tools("shell")
+        forbid(principal, action, resource);)");
+    AuthorizationRequest r = request(agent_ref(kAgent), solo);
+    r.context.as_object().append_unique("tenant_id", tenant);
+    r.execution_id = "exec-1";
+    ASSERT_EQ(service->authorize(r).value().decision, "Allow");
+
+    std::vector<lineage::LineageEvent> narrowings;
+    for (const lineage::LineageEvent& event : recorder->events)
+        if (event.kind() == lineage::EventKind::GovernanceScopeAttenuated) narrowings.push_back(event);
+    ASSERT_EQ(narrowings.size(), 1u);
+    const lineage::LineageEvent& event = narrowings[0];
+    EXPECT_EQ(*lineage::payload_json(event.payload),
+              "{\"tenant_id\":\"" + tenant + "\",\"agent_id\":\"" + kAgent.to_string() +
+                  "\",\"policy_id\":\"narrow\",\"run_handle_id\":\"" + solo.to_string() +
+                  "\",\"narrowed_tools\":[\"read\"],\"reason\":\"Run scope narrowed by policy narrow "
+                  "(enforcement_effect=attenuate); 0 descendant handle(s) re-narrowed/invalidated\"}");
+    EXPECT_EQ(event.tenant_id, tenant);
+    EXPECT_EQ(event.execution_id, "exec-1");
+    EXPECT_EQ(*event.metadata, (json::Object{{"source", "hm-vesk.authz.attenuate"}}));
 }
 
 TEST_F(EffectsWithRegistry, AttenuateRefusesWhoDoesNotOwnTheRun) {

@@ -3,6 +3,7 @@
 #include "tests/cpp/authz/service_testing.hpp"
 
 #include "core/authz/authz_service.hpp"
+#include "core/json/write.hpp"
 #include "core/subagent_attenuation/narrowing.hpp"
 
 namespace hm::authz {
@@ -31,14 +32,14 @@ protected:
     }
 
     void register_handle(const Uuid& id, const Uuid& parent, const Uuid& agent, const Uuid& parent_agent,
-                         subagent::RunHandleRole role) {
+                         subagent::RunHandleRole role, subagent::GrantedScope granted = scope()) {
         subagent::RunHandle handle;
         handle.run_handle_id = id;
         handle.parent_handle_id = parent;
         handle.agent_id = agent;
         handle.parent_agent_id = parent_agent;
         handle.tenant_id = "tenant-a";
-        handle.granted_scope = scope();
+        handle.granted_scope = std::move(granted);
         ASSERT_TRUE(parts.run_handles->register_handle(handle, role));
     }
 
@@ -90,6 +91,30 @@ TEST_F(RunHandleRoad, RefusalsByCode) {
     // A user without a handle is not asked for one.
     EXPECT_EQ(ask(request(R"(User::"u1")", std::nullopt)).decision, "Allow");
     EXPECT_EQ(ask(request(agent_ref(kChildAgent), kChildHandle)).decision, "Allow");
+}
+
+TEST_F(RunHandleRoad, PoliciesSeeTheScopeOfTheLiveRun) {
+    const Uuid handle = *Uuid::parse("dddddddd-dddd-4ddd-8ddd-dddddddddddd");
+    subagent::GrantedScope granted = scope();
+    granted.allowed_tools = {"read", "search"};
+    granted.allowed_intents = {"research"};
+    granted.max_depth = 2;
+    granted.depth = 1;
+    register_handle(handle, kRootHandle, kOtherAgent, kParentAgent, subagent::RunHandleRole::Spawned, granted);
+    ASSERT_TRUE(service->add_policy(testing::named_policy(
+        "outside-run", R"(forbid(principal, action, resource) unless {
+            context has delegation_scope && context.delegation_scope.allowed_actions.contains("search") };)")));
+
+    // A caller's own "delegation_scope" is dropped: only a live run gives one.
+    AuthorizationRequest forged = request(R"(User::"u1")", std::nullopt);
+    forged.context = json::Object{{"delegation_scope", json::Object{{"allowed_actions", json::Array{"search"}}}}};
+    EXPECT_EQ(ask(forged).decision, "Deny");
+
+    const AuthorizationResponse in_run = ask(request(agent_ref(kOtherAgent), handle));
+    EXPECT_EQ(in_run.decision, "Allow");
+    const json::Value& context = *in_run.details.as_object().find("context");
+    EXPECT_EQ(json::to_string(*context.as_object().find("delegation_scope")),
+              R"({"allowed_actions":["read","search"],"allowed_intents":["research"],"max_depth":2,"depth":1})");
 }
 
 TEST_F(RunHandleRoad, AViolationInvalidatesTheHandleAndIsRecorded) {

@@ -255,6 +255,15 @@ TEST(CedarAuthorizer, DecisionDeterminingPoliciesAndErrors) {
     ASSERT_EQ(deny.determining.size(), 1u);
     EXPECT_EQ(deny.determining[0].str(), "zz");
 
+    // Determining policies come back by id, not in the order they were added.
+    auto earlier_id = cedar::parse_policy("forbid(principal, action, resource);", "aa");
+    ASSERT_TRUE(earlier_id.has_value());
+    ASSERT_TRUE(with_forbid.add(*earlier_id).has_value());
+    auto both = cedar::authorize(with_forbid, request, entities);
+    ASSERT_EQ(both.determining.size(), 2u);
+    EXPECT_EQ(both.determining[0].str(), "aa");
+    EXPECT_EQ(both.determining[1].str(), "zz");
+
     auto nothing = cedar::authorize(cedar::PolicySet(), request, entities);
     EXPECT_EQ(nothing.decision, cedar::Decision::Deny);
     EXPECT_TRUE(nothing.determining.empty());

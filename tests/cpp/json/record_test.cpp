@@ -192,14 +192,25 @@ TEST(RecordFromText, Refusals) {
 }
 
 TEST(RecordFromText, NestingCountsRecordsAndValues) {
-    // The record is level 1 and its meta value level 2: 126 more levels fit.
-    const auto with_meta = [](int levels) {
-        return R"({"name":"a","budget":1,"meta":)" + std::string(levels, '[') + std::string(levels, ']') + "}";
-    };
-    EXPECT_TRUE(from_text<Task>(with_meta(126)).has_value());
-    EXPECT_EQ(from_text_outcome(with_meta(127)), "recursion limit exceeded at line 1 column 157");
-    // Unknown members are only skipped, at any depth.
-    EXPECT_TRUE(from_text<Task>(R"({"name":"a","budget":1,"zz":)" + std::string(1000, '[') + std::string(1000, ']') + "}"));
+    // The record is level 1 and a member's value level 2: 126 more levels fit,
+    // whether the member is read ("meta") or only skipped ("zz").
+    for (const std::string key : {"meta", "zz"}) {
+        const std::string head = R"({"name":"a","budget":1,")" + key + "\":";
+        const auto nested = [&](std::size_t levels, std::string_view open, std::string_view close) {
+            std::string text = head;
+            for (std::size_t i = 0; i < levels; ++i) text += open;
+            text += "0";
+            for (std::size_t i = 0; i < levels; ++i) text += close;
+            return text + "}";
+        };
+        const std::string refused = "recursion limit exceeded at line 1 column ";
+        EXPECT_TRUE(from_text<Task>(nested(126, "[", "]")).has_value()) << key;
+        EXPECT_EQ(from_text_outcome(nested(127, "[", "]")), refused + std::to_string(head.size() + 127)) << key;
+        EXPECT_EQ(from_text_outcome(nested(100'000, "[", "]")), refused + std::to_string(head.size() + 127)) << key;
+        EXPECT_TRUE(from_text<Task>(nested(126, R"({"k":)", "}")).has_value()) << key;
+        EXPECT_EQ(from_text_outcome(nested(127, R"({"k":)", "}")), refused + std::to_string(head.size() + 5 * 126 + 1))
+            << key;
+    }
 }
 
 TEST(RecordFromValue, ShapesAndRefusalsWithoutPosition) {
