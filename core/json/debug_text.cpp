@@ -1,37 +1,28 @@
 #include "core/json/debug_text.hpp"
 
-#include <array>
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <optional>
-#include <utility>
 
 namespace hm {
 namespace {
 
-using Range = std::pair<char32_t, char32_t>;  // inclusive
-
-// Characters written as \u{...}: controls, separators other than the space,
-// format characters, private use, unassigned planes, and the combining marks
-// of the common scripts (a mark printed raw would fuse with the quote or the
-// preceding character).
-constexpr std::array kUnprintable{
-    Range{0x0000, 0x001F}, Range{0x007F, 0x009F}, Range{0x00A0, 0x00A0}, Range{0x00AD, 0x00AD},
-    Range{0x0300, 0x036F}, Range{0x0483, 0x0489}, Range{0x0591, 0x05BD}, Range{0x05BF, 0x05BF},
-    Range{0x05C1, 0x05C2}, Range{0x05C4, 0x05C5}, Range{0x05C7, 0x05C7}, Range{0x0600, 0x0605},
-    Range{0x0610, 0x061A}, Range{0x061C, 0x061C}, Range{0x064B, 0x065F}, Range{0x0670, 0x0670},
-    Range{0x06D6, 0x06DD}, Range{0x06DF, 0x06E4}, Range{0x06E7, 0x06E8}, Range{0x06EA, 0x06ED},
-    Range{0x070F, 0x070F}, Range{0x1680, 0x1680}, Range{0x180E, 0x180E}, Range{0x1AB0, 0x1AFF},
-    Range{0x1DC0, 0x1DFF}, Range{0x2000, 0x200F}, Range{0x2028, 0x202F}, Range{0x205F, 0x2064},
-    Range{0x2066, 0x206F}, Range{0x20D0, 0x20F0}, Range{0x3000, 0x3000}, Range{0xE000, 0xF8FF},
-    Range{0xFDD0, 0xFDEF}, Range{0xFE00, 0xFE0F}, Range{0xFE20, 0xFE2F}, Range{0xFEFF, 0xFEFF},
-    Range{0xFFF0, 0xFFFB}, Range{0x1D173, 0x1D17A}, Range{0x40000, 0xDFFFF}, Range{0xE0000, 0x10FFFF},
+struct CodeRange {
+    char32_t first;
+    char32_t last;  // inclusive
 };
 
+// Characters written as \u{...}: those that cannot be printed (controls,
+// format characters, surrogates, private use, unassigned code points and
+// separators other than the space) and the grapheme extenders, which printed
+// raw would fuse with the quote or the character before them.
+#include "core/json/debug_escape_table.inc"
+
 bool is_unprintable(char32_t c) noexcept {
-    if ((c & 0xFFFE) == 0xFFFE) return true;  // the noncharacters at the end of every plane
-    for (const auto& [first, last] : kUnprintable)
-        if (c >= first && c <= last) return true;
-    return false;
+    const auto* after = std::upper_bound(std::begin(kDebugEscaped), std::end(kDebugEscaped), c,
+                                         [](char32_t value, const CodeRange& range) { return value < range.first; });
+    return after != std::begin(kDebugEscaped) && c <= std::prev(after)->last;
 }
 
 struct Decoded {

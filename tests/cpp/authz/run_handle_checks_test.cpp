@@ -112,8 +112,9 @@ TEST_F(RunHandleRoad, PoliciesSeeTheScopeOfTheLiveRun) {
 
     const AuthorizationResponse in_run = ask(request(agent_ref(kOtherAgent), handle));
     EXPECT_EQ(in_run.decision, "Allow");
-    const json::Value& context = *in_run.details.as_object().find("context");
-    EXPECT_EQ(json::to_string(*context.as_object().find("delegation_scope")),
+    const json::Value* scope = in_run.details.as_object().find("context")->as_object().find("delegation_scope");
+    ASSERT_NE(scope, nullptr);
+    EXPECT_EQ(json::to_string(*scope),
               R"({"allowed_actions":["read","search"],"allowed_intents":["research"],"max_depth":2,"depth":1})");
 }
 

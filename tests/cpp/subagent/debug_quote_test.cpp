@@ -39,6 +39,14 @@ TEST(DebugQuote, EscapesQuotesBackslashesAndUnprintableCharacters) {
         {"nb\xC2\xA0sp", R"("nb\u{a0}sp")"},                       // no-break space
         {"\xEF\xBB\xBF" "bom", R"("\u{feff}bom")"},
         {"\xC2\x85", R"("\u{85}")"},                               // C1 control
+        {"\xCD\xB8", R"("\u{378}")"},                              // unassigned
+        {"\xE0\xA4\x95\xE0\xA4\xBC", "\"\xE0\xA4\x95\\u{93c}\""},  // Devanagari ka, then a nukta (Mn)
+        {"\xE0\xA4\x83", "\"\xE0\xA4\x83\""},                      // a spacing mark (Mc) stays raw
+        {"\xE0\xA6\xBE", R"("\u{9be}")"},                          // Mc, but a grapheme extender
+        {"\xE2\x83\x9D", R"("\u{20dd}")"},                         // enclosing circle (Me)
+        {"\xE2\x80\xA9", R"("\u{2029}")"},                         // paragraph separator
+        {"\xF3\xA0\x81\x81", R"("\u{e0041}")"},                    // tag letter A
+        {"\xF3\xB0\x80\x80", R"("\u{f0000}")"},                    // private use
         {"bad\xFFtail", R"("bad\xfftail")"},                       // not UTF-8
         {"\xC3", R"("\xc3")"},                                     // truncated sequence
         {"\xED\xA0\x80", R"("\xed\xa0\x80")"},                     // encoded surrogate
