@@ -11,6 +11,9 @@ namespace hm {
 
 // A fresh version-4 UUID text for a policy given without an id.
 [[nodiscard]] json::Expected<std::string> new_policy_id();
+// Whether reading a policy failed because no id could be generated for it: a
+// fault of the host's random source, not of the policy's text.
+[[nodiscard]] bool is_policy_id_unavailable(const json::Error& error) noexcept;
 
 }  // namespace hm
 

@@ -155,10 +155,13 @@ std::expected<std::vector<std::string>, std::monostate> bind_text_arguments(
 }
 
 PyObject* panic_exception_type() {
-    // Created on first use and kept for the life of the process, like the class.
-    static PyObject* type = PyErr_NewExceptionWithDoc(
-        "halvenmoor_engine.PanicException",
-        "An internal fault of the engine, caught at the boundary of a call.", PyExc_BaseException, nullptr);
+    // Kept for the life of the process, like the class; a failure is not kept,
+    // so the next call tries again with its own error set. Callers hold the GIL.
+    static PyObject* type = nullptr;
+    if (type == nullptr)
+        type = PyErr_NewExceptionWithDoc("halvenmoor_engine.PanicException",
+                                         "An internal fault of the engine, caught at the boundary of a call.",
+                                         PyExc_BaseException, nullptr);
     return type;
 }
 

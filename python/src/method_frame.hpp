@@ -34,7 +34,8 @@ PyObject* raise(const MethodError& error);
 [[nodiscard]] std::expected<std::vector<std::string>, std::monostate> bind_text_arguments(
     std::string_view full_name, std::span<const char* const> parameters, PyObject* args, PyObject* kwargs);
 
-// The binding's panic exception, derived from BaseException; created once per process.
+// The binding's panic exception, derived from BaseException; created once per
+// process, by the module's execution. Null with the Python error set on failure.
 [[nodiscard]] PyObject* panic_exception_type();
 
 // Raises the panic exception with `message`. Always returns null.

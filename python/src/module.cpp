@@ -3,6 +3,7 @@
 #include <Python.h>
 
 #include "python/src/doc_strings.hpp"
+#include "python/src/method_frame.hpp"
 #include "python/src/policy_engine.hpp"
 
 namespace {
@@ -37,8 +38,10 @@ int module_exec(PyObject* module) {
         PyErr_SetString(PyExc_TypeError, "expected a module");
         return -1;
     }
+    // The classes are made here, so a failure to make them fails the import
+    // rather than a later call.
     PyObject* engine_type = hm::python::policy_engine_type();
-    if (engine_type == nullptr) return -1;
+    if (engine_type == nullptr || hm::python::panic_exception_type() == nullptr) return -1;
     if (add_public(module, "PolicyEngine", engine_type) < 0) return -1;
 
     PyObject* name = PyModule_GetNameObject(module);

@@ -76,6 +76,8 @@ BodyResult add_policy_body(authz::AuthzService& service, std::vector<std::string
         if (!object->contains("active")) object->append_unique("active", true);
     }
     auto policy = read_policy(std::move(*value));
+    if (!policy && is_policy_id_unavailable(policy.error()))
+        return std::unexpected(MethodError::runtime_error("add_policy failed: " + policy.error().to_string()));
     if (!policy)
         return std::unexpected(MethodError::value_error("policy does not match schema: " + policy.error().to_string()));
     if (auto loaded = service.add_policy(*policy); !loaded)
@@ -180,9 +182,12 @@ PyType_Spec engine_spec = {
 }  // namespace
 
 PyObject* policy_engine_type() {
-    // Created once per process, the first time it is needed; every later use
-    // returns the same class.
-    static PyObject* type = PyType_FromSpec(&engine_spec);
+    // Created once per process and then shared by every module object. A
+    // failure is not kept: it fails this import, and the next one tries again.
+    // Module execution holds the GIL, so the check and the store do not race.
+    static PyObject* type = nullptr;
+    if (type != nullptr) return type;
+    type = PyType_FromSpec(&engine_spec);
     if (type == nullptr) {
         PyObject *exc_type, *value, *traceback;
         PyErr_Fetch(&exc_type, &value, &traceback);

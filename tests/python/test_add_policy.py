@@ -1,8 +1,10 @@
 import json
+import shutil
+import subprocess
 
 import pytest
 
-from conftest import decide
+from conftest import decide, run_isolated
 
 PERMIT = "permit(principal, action, resource);"
 
@@ -69,3 +71,37 @@ def test_an_inactive_policy_takes_no_part(engine):
     assert response["details"]["policy_results"] == []
     with pytest.raises(RuntimeError):
         engine.add_policy(json.dumps({"id": "off", "name": "n", "code": PERMIT}))
+
+
+# A random source that always fails, as on a host that cannot supply random bytes.
+NO_RANDOM_BYTES = r"""
+#include <errno.h>
+#include <stddef.h>
+#include <sys/types.h>
+ssize_t getrandom(void *buffer, size_t length, unsigned int flags) {
+    (void)buffer; (void)length; (void)flags;
+    errno = ENOSYS;
+    return -1;
+}
+"""
+
+
+def test_a_host_without_random_bytes_is_no_fault_of_the_policy(tmp_path):
+    compiler = shutil.which("cc") or shutil.which("gcc")
+    if compiler is None:
+        pytest.skip("no C compiler to build the failing random source")
+    (tmp_path / "no_random.c").write_text(NO_RANDOM_BYTES)
+    library = tmp_path / "libno_random.so"
+    subprocess.run([compiler, "-shared", "-fPIC", "-o", str(library), str(tmp_path / "no_random.c")], check=True)
+    script = f"""
+import json, halvenmoor_engine as hm
+engine = hm.PolicyEngine()
+engine.add_policy(json.dumps({{"id": "given", "name": "n", "code": {PERMIT!r}}}))
+try:
+    engine.add_policy(json.dumps({{"name": "n", "code": {PERMIT!r}}}))
+except Exception as error:
+    print(type(error).__name__, error)
+"""
+    printed = run_isolated(script, LD_PRELOAD=str(library), PYTHONHASHSEED="0")
+    assert printed == ("RuntimeError add_policy failed: cannot generate a policy id: "
+                       "the operating system could not supply random bytes\n")

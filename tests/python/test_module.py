@@ -1,6 +1,32 @@
 import pytest
 
 import halvenmoor_engine as hm
+from conftest import run_isolated
+
+# Fails each allocation of the module's execution in turn, the first one first,
+# and executes the module again after every failure.
+FAILING_EXECUTIONS = """
+import importlib.util, _testcapi
+spec = importlib.util.find_spec("halvenmoor_engine")
+for nth in range(80):
+    module = importlib.util.module_from_spec(spec)
+    _testcapi.set_nomemory(nth, nth + 1)
+    try:
+        spec.loader.exec_module(module)
+        first = "ok"
+    except BaseException as error:
+        first = type(error).__name__
+    finally:
+        _testcapi.remove_mem_hooks()
+    again = importlib.util.module_from_spec(spec)
+    try:
+        spec.loader.exec_module(again)
+        again.PolicyEngine()
+        second = "ok"
+    except BaseException as error:
+        second = type(error).__name__
+    print(first, second)
+"""
 
 
 def test_module_surface():
@@ -93,3 +119,10 @@ def test_failures_leave_the_engine_usable(engine):
         engine.authorize('{"principal":"","action":"a","resource":"r"}')
     assert engine.ready() is True
     assert '"decision":"Deny"' in engine.authorize('["p","a","r"]')
+
+
+def test_a_failed_import_can_be_retried():
+    pytest.importorskip("_testcapi")
+    outcomes = [line.split() for line in run_isolated(FAILING_EXECUTIONS).splitlines()]
+    assert {first for first, _ in outcomes} <= {"ok", "MemoryError", "RuntimeError"}
+    assert {second for _, second in outcomes} == {"ok"}
