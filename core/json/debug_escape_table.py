@@ -9,8 +9,12 @@ The case tables of core/storage come from the same Unicode version; regenerate
 both together. Run from this directory:
     python3 debug_escape_table.py > debug_escape_table.inc
 """
+import os
 import sys
 import unicodedata
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "storage"))
+from unicode_case_tables import ranges  # noqa: E402  (runs of code points, surrogates left out)
 
 UNICODE_VERSION = "14.0.0"  # the version of core/storage/unicode_case_tables.inc
 
@@ -29,17 +33,6 @@ def escaped(c, other_extend):
     if c == 0x20:
         return False
     return category[0] in "CZ" or category in ("Mn", "Me") or c in other_extend
-
-
-def ranges(predicate):
-    out = []
-    for c in range(0x110000):
-        if predicate(c):
-            if out and out[-1][1] == c - 1:
-                out[-1][1] = c
-            else:
-                out.append([c, c])
-    return out
 
 
 def main():
