@@ -111,8 +111,9 @@ def test_largest_budgets_far_ahead_do_not_overflow(engine):
         (parent(), '{"allowed_tools":[],"allowed_resources":[],"allowed_intents":[],"max_depth":-1}',
          "invalid requested scope JSON: invalid value: integer `-1`, expected u32 at line 1 column 78"),
         # Nesting is limited in a member the scope does not have too.
-        (parent()[:-1] + ', "zzz": ' + "[" * 100_000 + "]" * 100_000 + "}", requested(),
-         "invalid parent scope JSON: recursion limit exceeded at line 1 column " + str(len(parent()) + 8 + 127)),
+        pytest.param(parent()[:-1] + ', "zzz": ' + "[" * 100_000 + "]" * 100_000 + "}", requested(),
+                     "invalid parent scope JSON: recursion limit exceeded at line 1 column "
+                     + str(len(parent()) + 8 + 127), id="deep-unknown-member"),
     ],
 )
 def test_unreadable_scopes(engine, parent_text, requested_text, message):

@@ -27,8 +27,8 @@ def add(engine, code, **members):
         ('{"principal":"p","action":"a","resource":"r","context":' + "[" * 200,
          "invalid request JSON: recursion limit exceeded at line 1 column 182"),
         # A member the request does not have is limited alike.
-        ('{"principal":"p","action":"a","resource":"r","zzz":' + "[" * 127 + "]" * 127 + "}",
-         "invalid request JSON: recursion limit exceeded at line 1 column 178"),
+        pytest.param('{"principal":"p","action":"a","resource":"r","zzz":' + "[" * 127 + "]" * 127 + "}",
+                     "invalid request JSON: recursion limit exceeded at line 1 column 178", id="deep-unknown-member"),
     ],
 )
 def test_malformed_requests_raise_value_error(engine, text, message):

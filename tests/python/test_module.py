@@ -3,29 +3,35 @@ import pytest
 import halvenmoor_engine as hm
 from conftest import run_isolated
 
-# Fails each allocation of the module's execution in turn, the first one first,
-# and executes the module again after every failure.
+# Fails one allocation of the module's execution, each in turn, then executes
+# the module again. Each turn loads its own copy of the library, so none of its
+# classes has been made before.
 FAILING_EXECUTIONS = """
-import importlib.util, _testcapi
-spec = importlib.util.find_spec("halvenmoor_engine")
-for nth in range(80):
-    module = importlib.util.module_from_spec(spec)
-    _testcapi.set_nomemory(nth, nth + 1)
-    try:
-        spec.loader.exec_module(module)
-        first = "ok"
-    except BaseException as error:
-        first = type(error).__name__
-    finally:
-        _testcapi.remove_mem_hooks()
-    again = importlib.util.module_from_spec(spec)
-    try:
-        spec.loader.exec_module(again)
-        again.PolicyEngine()
-        second = "ok"
-    except BaseException as error:
-        second = type(error).__name__
-    print(first, second)
+import importlib.util, os, shutil, tempfile, _testcapi
+import halvenmoor_engine
+source = halvenmoor_engine.__file__
+with tempfile.TemporaryDirectory() as folder:
+    for nth in range(80):
+        path = os.path.join(folder, "%d-%s" % (nth, os.path.basename(source)))
+        shutil.copyfile(source, path)
+        spec = importlib.util.spec_from_file_location("halvenmoor_engine", path)
+        module = importlib.util.module_from_spec(spec)
+        _testcapi.set_nomemory(nth, nth + 1)
+        try:
+            spec.loader.exec_module(module)
+            first = "ok"
+        except BaseException as error:
+            first = type(error).__name__
+        finally:
+            _testcapi.remove_mem_hooks()
+        again = importlib.util.module_from_spec(spec)
+        try:
+            spec.loader.exec_module(again)
+            again.PolicyEngine()
+            second = "ok"
+        except BaseException as error:
+            second = type(error).__name__
+        print(first, second)
 """
 
 
