@@ -5,6 +5,7 @@
 #include "core/authz/run_handle_id.hpp"
 #include "core/json/datetime.hpp"
 #include "core/models/json_forms.hpp"
+#include "core/subagent_attenuation/run_handle_registry.hpp"
 
 namespace hm::authz {
 namespace {

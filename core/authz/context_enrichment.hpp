@@ -11,7 +11,10 @@
 #include "core/json/value.hpp"
 #include "core/models/authorization.hpp"
 #include "core/models/intent_validation_result.hpp"
-#include "core/subagent_attenuation/run_handle_registry.hpp"
+
+namespace hm::subagent {
+class RunHandleRegistry;
+}  // namespace hm::subagent
 
 namespace hm::authz {
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/json/write.hpp"
+#include "core/subagent_attenuation/run_handle_registry.hpp"
 
 namespace hm::authz {
 namespace {
