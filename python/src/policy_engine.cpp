@@ -55,7 +55,13 @@ PyObject* call(PyObject* self, PyObject* args, PyObject* kwargs, const char* ful
         if (!texts) return nullptr;
         BodyResult result = body(*object->service, *texts);
         if (!result) return raise(result.error());
-        if (!*result) Py_RETURN_NONE;
+        if (!*result) {
+            // Py_RETURN_NONE takes no reference under 3.12+ headers (None is
+            // immortal there), but this abi3 module also runs on older
+            // interpreters, where None must be counted.
+            Py_INCREF(Py_None);
+            return Py_None;
+        }
         return PyUnicode_FromStringAndSize((*result)->data(), static_cast<Py_ssize_t>((*result)->size()));
     } catch (const std::exception& fault) {
         return raise_panic(fault.what());
