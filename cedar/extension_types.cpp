@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "cedar/hash_mix.hpp"
+
 namespace cedar {
 
 namespace {
@@ -29,6 +31,21 @@ struct Traits<ext::Duration> {
     static constexpr bool ordered_by_operators = true;
 };
 
+// The canonical content of each type: what its equality compares.
+std::uint64_t content_hash(const ext::Decimal& d) noexcept { return mix64(static_cast<std::uint64_t>(d.units())); }
+std::uint64_t content_hash(const ext::IpAddr& ip) noexcept {
+    const ext::IpAddr::Bits address = ip.address();
+    std::uint64_t h = hash_combine(static_cast<std::uint64_t>(ip.version()), static_cast<std::uint64_t>(address));
+    h = hash_combine(h, static_cast<std::uint64_t>(address >> 64));
+    return hash_combine(h, ip.prefix_length());
+}
+std::uint64_t content_hash(const ext::DateTime& t) noexcept {
+    return mix64(static_cast<std::uint64_t>(t.epoch_milliseconds()));
+}
+std::uint64_t content_hash(const ext::Duration& d) noexcept {
+    return mix64(static_cast<std::uint64_t>(d.to_milliseconds()));
+}
+
 template <class T>
 class Wrapped final : public ExtensionValue {
 public:
@@ -40,6 +57,7 @@ public:
     [[nodiscard]] bool equals(const ExtensionValue& other) const override {
         return value_ == static_cast<const Wrapped&>(other).value_;
     }
+    [[nodiscard]] std::uint64_t hash() const noexcept override { return content_hash(value_); }
     [[nodiscard]] std::optional<std::strong_ordering> compare(const ExtensionValue& other) const override {
         if constexpr (Traits<T>::ordered_by_operators) {
             return value_ <=> static_cast<const Wrapped&>(other).value_;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 #include <limits>
+#include <unordered_set>
 #include <utility>
 
 #include "base/utf8.hpp"
@@ -49,12 +50,12 @@ public:
 
     Parsed<PolicyBody> policy() {
         PolicyBody body;
+        std::unordered_set<std::string> annotation_keys;
         while (peek().kind == Tok::At) {
             auto annotation = this->annotation();
             if (!annotation) return std::unexpected(annotation.error());
-            for (const auto& a : body.annotations)
-                if (a.key == annotation->key)
-                    return fail(toks_[pos_ - 1], "duplicate annotation: @" + annotation->key);
+            if (!annotation_keys.insert(annotation->key).second)
+                return fail(toks_[pos_ - 1], "duplicate annotation: @" + annotation->key);
             body.annotations.push_back(std::move(*annotation));
         }
         const Token& effect = peek();
@@ -746,6 +747,7 @@ private:
         ++pos_;  // '{'
         Expr e;
         e.kind = ExprKind::RecordLit;
+        std::unordered_set<std::string> keys;
         while (peek().kind != Tok::RBrace) {
             const Token& key_tok = peek();
             std::string key;
@@ -761,8 +763,7 @@ private:
             } else {
                 return fail(key_tok, "expected a record key, found " + shown(key_tok));
             }
-            if (std::find(e.keys.begin(), e.keys.end(), key) != e.keys.end())
-                return fail(key_tok, "duplicate key `" + key + "` in record literal");
+            if (!keys.insert(key).second) return fail(key_tok, "duplicate key `" + key + "` in record literal");
             if (auto r = expect(Tok::Colon); !r) return std::unexpected(r.error());
             auto value = expr();
             if (!value) return value;

@@ -2,88 +2,107 @@
 
 #include <algorithm>
 #include <functional>
-#include <unordered_set>
 
+#include "cedar/hash_mix.hpp"
 #include "cedar/identifier.hpp"
 
 namespace cedar {
 
 namespace {
-const std::shared_ptr<const std::vector<Value>>& empty_elements() {
-    static const auto empty = std::make_shared<const std::vector<Value>>();
-    return empty;
-}
 const std::shared_ptr<const std::vector<Field>>& empty_fields() {
     static const auto empty = std::make_shared<const std::vector<Field>>();
     return empty;
 }
-std::size_t mix(std::size_t h, std::size_t v) { return h ^ (v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2)); }
 
-// Consistent with Cedar equality: equal values hash alike. Sets and records
-// combine their members order-independently; extension values hash by type
-// only, leaving the rest to equality.
-std::size_t hash_value(const Value& v) {
-    std::size_t h = static_cast<std::size_t>(v.kind());
-    switch (v.kind()) {
-        case Kind::Bool: return mix(h, v.as_bool());
-        case Kind::Long: return mix(h, std::hash<std::int64_t>{}(v.as_long()));
-        case Kind::String: return mix(h, std::hash<std::string>{}(v.as_string()));
-        case Kind::Entity: return mix(h, EntityUidHash{}(v.as_entity()));
-        case Kind::Set: {
-            std::size_t sum = 0;
-            for (const auto& e : v.as_set()) sum += hash_value(e);
-            return mix(h, sum);
-        }
-        case Kind::Record: {
-            std::size_t sum = 0;
-            for (const auto& f : v.as_record()) sum += mix(std::hash<std::string>{}(f.name), hash_value(f.value));
-            return mix(h, sum);
-        }
-        case Kind::Extension: return mix(h, std::hash<std::string_view>{}(v.as_extension().type_name()));
-    }
-    return h;
+std::uint64_t text_hash(std::string_view text) noexcept { return std::hash<std::string_view>{}(text); }
+
+// Members are mixed once more before summing, so the sum is not a linear
+// function of the member hashes.
+std::uint64_t record_hash(const Record& r) noexcept {
+    std::uint64_t sum = 0;
+    for (const auto& f : r) sum += mix64(hash_combine(text_hash(f.name), hash_value(f.value)));
+    return hash_combine(r.size(), sum);
 }
 
-// Below this size a linear scan beats hashing.
-constexpr std::size_t hashed_dedup_threshold = 16;
+// Up to this size a linear scan beats hashing.
+constexpr std::size_t indexed_above = 16;
 
 }  // namespace
 
-Set::Set() : elements_(empty_elements()) {}
+std::uint64_t hash_value(const Value& v) noexcept {
+    const auto kind = static_cast<std::uint64_t>(v.kind());
+    switch (v.kind()) {
+        case Kind::Bool: return hash_combine(kind, v.as_bool());
+        case Kind::Long: return hash_combine(kind, static_cast<std::uint64_t>(v.as_long()));
+        case Kind::String: return hash_combine(kind, text_hash(v.as_string()));
+        case Kind::Entity: {
+            const EntityUid& uid = v.as_entity();
+            return hash_combine(hash_combine(kind, text_hash(uid.type.str())), text_hash(uid.id));
+        }
+        case Kind::Set: return hash_combine(kind, v.as_set().hash());
+        case Kind::Record: return hash_combine(kind, record_hash(v.as_record()));
+        case Kind::Extension: {
+            const ExtensionValue& e = v.as_extension();
+            return hash_combine(hash_combine(kind, text_hash(e.type_name())), e.hash());
+        }
+    }
+    return kind;
+}
+
+Set::Set() {
+    static const auto empty = std::make_shared<const Body>();
+    body_ = empty;
+}
 
 Set Set::from(std::vector<Value> elements) {
     Set s;
     if (elements.empty()) return s;
-    std::vector<Value> unique;
+    auto body = std::make_shared<Body>();
+    std::vector<Value>& unique = body->elements;
     unique.reserve(elements.size());
-    if (elements.size() <= hashed_dedup_threshold) {
+    if (elements.size() <= indexed_above) {
         for (auto& v : elements)
             if (std::find(unique.begin(), unique.end(), v) == unique.end()) unique.push_back(std::move(v));
     } else {
-        struct Hash {
-            std::size_t operator()(const Value* v) const { return hash_value(*v); }
-        };
-        struct Eq {
-            bool operator()(const Value* a, const Value* b) const { return *a == *b; }
-        };
-        std::unordered_set<const Value*, Hash, Eq> seen;
-        seen.reserve(elements.size());
-        for (const auto& v : elements)
-            if (seen.insert(&v).second) unique.push_back(v);
+        SetIndex& index = body->index.emplace();
+        for (auto& v : elements) {
+            const std::uint64_t h = hash_value(v);
+            if (index.find(unique, v, h)) continue;
+            unique.push_back(std::move(v));
+            index.append(h);
+        }
+        unique.shrink_to_fit();
     }
-    s.elements_ = std::make_shared<const std::vector<Value>>(std::move(unique));
+    s.body_ = std::move(body);
     return s;
 }
 
 bool Set::contains(const Value& v) const {
-    return std::find(elements_->begin(), elements_->end(), v) != elements_->end();
+    const auto& elements = body_->elements;
+    if (body_->index) return body_->index->find(elements, v, hash_value(v)).has_value();
+    return std::find(elements.begin(), elements.end(), v) != elements.end();
+}
+
+std::uint64_t Set::hash() const noexcept {
+    // Threads racing here compute the same value; the first store wins harmlessly.
+    std::uint64_t h = body_->hash.load(std::memory_order_relaxed);
+    if (h != 0) return h;
+    std::uint64_t sum = 0;
+    for (const auto& v : *this) sum += mix64(hash_value(v));
+    h = hash_combine(size(), sum);
+    if (h == 0) h = 1;
+    body_->hash.store(h, std::memory_order_relaxed);
+    return h;
 }
 
 bool operator==(const Set& a, const Set& b) {
-    if (a.elements_ == b.elements_) return true;
+    if (a.body_ == b.body_) return true;
     if (a.size() != b.size()) return false;
-    for (const auto& v : a)
-        if (!b.contains(v)) return false;
+    // Look up in the indexed side when there is one.
+    const Set& looked_up = b.body_->index ? b : a;
+    const Set& scanned = &looked_up == &b ? a : b;
+    for (const auto& v : scanned)
+        if (!looked_up.contains(v)) return false;
     return true;
 }
 

@@ -2,9 +2,11 @@
 // records and extension values are shared immutable data.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,12 +15,15 @@
 
 #include "cedar/entity_uid.hpp"
 #include "cedar/extension_value.hpp"
+#include "cedar/set_index.hpp"
 
 namespace cedar {
 
 class Value;
 
-// A set of distinct values (Cedar equality), in first-insertion order.
+// A set of distinct values (Cedar equality), in first-insertion order. Sets
+// above a small size carry a hash index, so membership, containsAll,
+// containsAny and equality take expected linear time in what is looked up.
 class Set {
 public:
     Set();
@@ -28,14 +33,17 @@ public:
     [[nodiscard]] std::size_t size() const noexcept;
     [[nodiscard]] bool empty() const noexcept;
     [[nodiscard]] bool contains(const Value& v) const;
-    [[nodiscard]] const std::vector<Value>& elements() const noexcept { return *elements_; }
+    [[nodiscard]] const std::vector<Value>& elements() const noexcept;
     [[nodiscard]] const Value* begin() const noexcept;
     [[nodiscard]] const Value* end() const noexcept;
+    // Independent of element order; computed once, on first use.
+    [[nodiscard]] std::uint64_t hash() const noexcept;
 
     friend bool operator==(const Set& a, const Set& b);
 
 private:
-    std::shared_ptr<const std::vector<Value>> elements_;
+    struct Body;
+    std::shared_ptr<const Body> body_;
 };
 
 struct Field;
@@ -114,6 +122,12 @@ private:
     std::variant<bool, std::int64_t, StringPtr, EntityPtr, Set, Record, ExtensionPtr> data_;
 };
 
+// Consistent with Cedar equality: equal values hash alike. Every kind hashes
+// its content (extension values their canonical content); sets and records
+// sum strongly mixed member hashes, so member order does not matter and no
+// simple relation between members makes two different sets collide.
+[[nodiscard]] std::uint64_t hash_value(const Value& v) noexcept;
+
 // One attribute of a record.
 struct Field {
     std::string name;
@@ -121,10 +135,19 @@ struct Field {
     friend bool operator==(const Field&, const Field&) = default;
 };
 
-inline std::size_t Set::size() const noexcept { return elements_->size(); }
-inline bool Set::empty() const noexcept { return elements_->empty(); }
-inline const Value* Set::begin() const noexcept { return elements_->data(); }
-inline const Value* Set::end() const noexcept { return elements_->data() + elements_->size(); }
+// Shared and immutable once built, except for the hash cache, which any
+// thread may fill in with the one value it can have.
+struct Set::Body {
+    std::vector<Value> elements;
+    std::optional<SetIndex> index;  // above a small size
+    mutable std::atomic<std::uint64_t> hash{0};  // 0 until computed
+};
+
+inline const std::vector<Value>& Set::elements() const noexcept { return body_->elements; }
+inline std::size_t Set::size() const noexcept { return body_->elements.size(); }
+inline bool Set::empty() const noexcept { return body_->elements.empty(); }
+inline const Value* Set::begin() const noexcept { return body_->elements.data(); }
+inline const Value* Set::end() const noexcept { return body_->elements.data() + body_->elements.size(); }
 
 inline std::size_t Record::size() const noexcept { return fields_->size(); }
 inline bool Record::empty() const noexcept { return fields_->empty(); }

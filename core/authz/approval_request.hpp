@@ -37,17 +37,25 @@ struct ApprovalRequest {
     friend bool operator==(const ApprovalRequest&, const ApprovalRequest&) = default;
 };
 
-// Approval requests by id, bounded: nothing in this engine decides or removes
-// them, so without a bound every request that needs an approval would grow the
-// process for good. Past the bound the oldest request goes first.
+// Bytes a stored record holds: the record itself, its texts and its intent.
+[[nodiscard]] std::size_t stored_bytes(const ApprovalRequest& record) noexcept;
+
+// Approval requests by id, bounded in count and in bytes: nothing in this
+// engine decides or removes them, so without a bound every request that needs
+// an approval would grow the process for good, and one intent's objective has
+// no length limit. Past either bound the oldest requests go first; the newest
+// one always stays, so the id just handed out can still be approved.
 class ApprovalBook {
 public:
     static constexpr std::size_t kMaxEntries = 10'000;
+    static constexpr std::size_t kMaxBytes = std::size_t{64} << 20;
 
-    // Adds the record under its id, removing the oldest when the book is full.
+    // Adds the record under its id, removing the oldest while a bound is passed.
     void insert(ApprovalRequest record);
 
     [[nodiscard]] std::size_t size() const noexcept { return by_id_.size(); }
+    // The stored_bytes of the records held.
+    [[nodiscard]] std::size_t bytes() const noexcept { return bytes_; }
     [[nodiscard]] auto find(const std::string& id) { return by_id_.find(id); }
     [[nodiscard]] auto find(const std::string& id) const { return by_id_.find(id); }
     [[nodiscard]] auto end() { return by_id_.end(); }
@@ -58,8 +66,16 @@ public:
     [[nodiscard]] bool contains(const std::string& id) const { return by_id_.contains(id); }
 
 private:
+    struct Held {
+        std::string id;
+        std::size_t bytes;
+    };
+    [[nodiscard]] bool over_bounds() const noexcept;
+    void drop_oldest();
+
     std::unordered_map<std::string, ApprovalRequest> by_id_;
-    std::deque<std::string> oldest_first_;
+    std::deque<Held> oldest_first_;
+    std::size_t bytes_ = 0;
 };
 
 using ApprovalRequests = Locked<ApprovalBook>;

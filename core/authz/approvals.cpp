@@ -31,6 +31,18 @@ bool add_framed(EVP_MD_CTX* context, std::optional<std::string_view> text) {
 
 AuthzError digest_failure() { return AuthzError(ErrorKind::Internal, "SHA-256 digest unavailable"); }
 
+// The heap a JSON value holds, with its own slot.
+std::size_t json_bytes(const json::Value& value) noexcept {
+    std::size_t bytes = sizeof value;
+    if (const std::string* text = value.if_string()) bytes += text->size();
+    if (const json::Array* items = value.if_array())
+        for (const json::Value& item : *items) bytes += json_bytes(item);
+    if (const json::Object* members = value.if_object())
+        for (const json::Member& member : members->members())
+            bytes += sizeof member - sizeof member.value + member.key.size() + json_bytes(member.value);
+    return bytes;
+}
+
 }  // namespace
 
 Result<std::string> fingerprint_sha256(std::string_view principal, std::string_view action, std::string_view resource,
@@ -58,13 +70,42 @@ Result<std::string> fingerprint_sha256(std::string_view principal, std::string_v
     return out;
 }
 
+std::size_t stored_bytes(const ApprovalRequest& record) noexcept {
+    std::size_t bytes = sizeof record + json_bytes(record.intent);
+    for (const std::string* text : {&record.id, &record.principal, &record.action, &record.resource,
+                                    &record.reason, &record.fingerprint})
+        bytes += text->size();
+    for (const auto* text : {&record.requested_by, &record.approver, &record.decision_note, &record.execution_id,
+                             &record.session_id})
+        if (*text) bytes += (*text)->size();
+    return bytes;
+}
+
 void ApprovalBook::insert(ApprovalRequest record) {
+    const std::size_t bytes = stored_bytes(record);
     std::string id = record.id;
-    if (by_id_.insert_or_assign(id, std::move(record)).second) oldest_first_.push_back(std::move(id));
-    while (by_id_.size() > kMaxEntries) {
-        by_id_.erase(oldest_first_.front());
-        oldest_first_.pop_front();
+    if (by_id_.insert_or_assign(id, std::move(record)).second) {
+        oldest_first_.push_back({std::move(id), bytes});
+        bytes_ += bytes;
+    } else {
+        // Ids are random, so a replaced record is rare enough for a scan.
+        for (Held& held : oldest_first_)
+            if (held.id == id) {
+                bytes_ = bytes_ - held.bytes + bytes;
+                held.bytes = bytes;
+            }
     }
+    while (over_bounds()) drop_oldest();
+}
+
+bool ApprovalBook::over_bounds() const noexcept {
+    return by_id_.size() > kMaxEntries || (bytes_ > kMaxBytes && by_id_.size() > 1);
+}
+
+void ApprovalBook::drop_oldest() {
+    by_id_.erase(oldest_first_.front().id);
+    bytes_ -= oldest_first_.front().bytes;
+    oldest_first_.pop_front();
 }
 
 Result<std::string> create_approval_request(ApprovalRequests& requests, ApprovalDraft draft) {

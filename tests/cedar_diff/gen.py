@@ -3,8 +3,8 @@
 
 Generates random policies, entities and requests from a fixed seed, asks
 cedarpy for the answers, writes them as integration tests (the format of
-cedar-conformance) and runs cedar-conformance over them. Any disagreement
-makes the run fail.
+cedar-conformance) and runs cedar-conformance over them, a batch of files per
+call, then prints the total. Any disagreement makes the run fail.
 
     gen.py --runner PATH [--seed N] [--cases N] [--seconds S] [--out DIR]
 
@@ -358,7 +358,37 @@ def main():
                    if n.startswith("case") and n.endswith(".json") and not n.endswith(".entities.json"))
     print(f"generated {written} test files ({attempts - written} refused by cedarpy), seed {args.seed}")
     sys.stdout.flush()
-    return subprocess.call([args.runner, "--root", args.out] + tests)
+    return run_in_batches(args.runner, args.out, tests)
+
+
+# Files per runner call: long runs write far more paths than one command line holds.
+BATCH = 1000
+TOTALS = re.compile(r"^(\d+) passed, (\d+) failed$")
+
+
+def run_in_batches(runner, root, tests):
+    """Runs the runner over the tests a batch at a time; prints every mismatch and one total line."""
+    passed = failed = 0
+    status = 0
+    for i in range(0, len(tests), BATCH):
+        done = subprocess.run([runner, "--root", root] + tests[i:i + BATCH],
+                              stdout=subprocess.PIPE, text=True, encoding="utf-8", errors="replace")
+        counted = False
+        for line in done.stdout.splitlines():
+            m = TOTALS.match(line)
+            if m:
+                passed += int(m.group(1))
+                failed += int(m.group(2))
+                counted = True
+            else:
+                print(line)
+        if done.returncode != 0:
+            status = done.returncode
+        if not counted:
+            print(f"runner gave no totals for files {i} to {i + BATCH - 1} (exit {done.returncode})")
+            status = status or 1
+    print(f"{passed} passed, {failed} failed")
+    return status if status or failed == 0 else 1
 
 
 if __name__ == "__main__":

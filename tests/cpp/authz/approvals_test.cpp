@@ -104,6 +104,52 @@ TEST(Approvals, TheBookKeepsTheNewestTenThousand) {
     });
 }
 
+TEST(Approvals, TheBookKeepsTheNewestWithinItsBytes) {
+    ApprovalRequests requests;
+    const std::optional<std::string> none;
+    const std::string objective(std::size_t{1} << 20, 'o');
+    const auto create = [&] {
+        return create_approval_request(requests, {"p", "a", "r", "why", "fp", none, none,
+                                                  json::Object{{"objective", objective}}})
+            .value();
+    };
+    std::vector<std::string> ids;
+    for (int i = 0; i < 100; ++i) ids.push_back(create());
+    requests.read([&](const ApprovalBook& book) {
+        EXPECT_LE(book.bytes(), ApprovalBook::kMaxBytes);
+        // Only as many dropped as the bound needs, and those the oldest.
+        const std::size_t one = stored_bytes(book.at(ids.back()));
+        EXPECT_GT(one, objective.size());
+        EXPECT_GT(book.bytes() + one, ApprovalBook::kMaxBytes);
+        const std::size_t kept = book.size();
+        EXPECT_EQ(book.bytes(), kept * one);
+        for (std::size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(book.contains(ids[i]), i >= ids.size() - kept) << i;
+    });
+}
+
+TEST(Approvals, ARequestOverTheByteBoundStaysUntilTheNext) {
+    ApprovalRequests requests;
+    const std::optional<std::string> none;
+    const auto create = [&](std::size_t objective_bytes) {
+        return create_approval_request(requests, {"p", "a", "r", "why", "fp", none, none,
+                                                  json::Object{{"objective", std::string(objective_bytes, 'o')}}})
+            .value();
+    };
+    const std::string small = create(10);
+    const std::string huge = create(ApprovalBook::kMaxBytes + 1);
+    requests.read([&](const ApprovalBook& book) {
+        EXPECT_FALSE(book.contains(small));
+        EXPECT_TRUE(book.contains(huge));
+        EXPECT_EQ(book.size(), 1u);
+    });
+    const std::string next = create(10);
+    requests.read([&](const ApprovalBook& book) {
+        EXPECT_FALSE(book.contains(huge));
+        EXPECT_TRUE(book.contains(next));
+        EXPECT_EQ(book.bytes(), stored_bytes(book.at(next)));
+    });
+}
+
 class ApprovalStep : public ::testing::Test {
 protected:
     ApprovalStep() {

@@ -132,6 +132,40 @@ TEST(CedarParser, ErrorsCarryTheOffendingPosition) {
     EXPECT_NE(p.error().to_string().find("line 2, column 14"), std::string::npos);
 }
 
+TEST(CedarParser, TheFirstRepeatedKeyOrAnnotationIsReportedWhereItRepeats) {
+    // Many distinct keys before the repeats: the first repeat is reported, at the repeated key or at the
+    // end of the repeated annotation.
+    std::string keys, annotations;
+    for (int i = 0; i < 3000; ++i) {
+        keys += "k" + std::to_string(i) + ": " + std::to_string(i) + ", ";
+        annotations += "@k" + std::to_string(i) + " ";
+    }
+    struct Case {
+        std::string text;
+        std::string message;
+        std::size_t column;
+    };
+    const std::string record_head = "permit(principal, action, resource) when { {";
+    const std::string record_tail = "b: 1, k7: 2, a: 3, b: 4, k7: 5} == {} };";
+    const Case cases[] = {
+        {record_head + keys + record_tail, "duplicate key `k7` in record literal",
+         record_head.size() + keys.size() + 7},
+        {"permit(principal, action, resource) when { {\"x\": 1, x: 2} };", "duplicate key `x` in record literal", 53},
+        {annotations + "@b @k9(\"v\") @b permit(principal, action, resource);", "duplicate annotation: @k9",
+         annotations.size() + 11},
+        {"@a(\"1\") @c @a(\"1\") permit(principal, action, resource);", "duplicate annotation: @a", 18},
+    };
+    for (const auto& c : cases) {
+        auto p = cedar::parse_policy(c.text);
+        ASSERT_FALSE(p.has_value()) << c.message;
+        EXPECT_EQ(p.error().message, c.message);
+        EXPECT_EQ(p.error().line, 1u) << c.message;
+        EXPECT_EQ(p.error().column, c.column) << c.message;
+    }
+    EXPECT_TRUE(cedar::parse_policy(record_head + keys + "a: 1} == {} };").has_value());
+    EXPECT_TRUE(cedar::parse_policy(annotations + "permit(principal, action, resource);").has_value());
+}
+
 TEST(CedarParser, DeepNestingIsAParseErrorNotACrash) {
     for (const char* open_close : {"()", "[]"}) {
         std::string deep(100000, open_close[0]);

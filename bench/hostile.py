@@ -1,0 +1,142 @@
+"""Growth of one call's cost under hostile input, through the Python module.
+
+Each case runs at size n and 4n and prints the times and their ratio: about 4
+to 5 is linear or n log n, 16 would be quadratic. The approval-request case
+prints memory instead: what the process holds after n and 4n requests with
+1 MiB objectives, where a bounded store stays flat (a ratio near 1).
+
+Run after `pip install .` (or with PYTHONPATH at a private install):
+    python3 bench/hostile.py [--scale S]
+--scale multiplies every n (default 1).
+"""
+import argparse
+import json
+import subprocess
+import sys
+import time
+
+import halvenmoor_engine as hm
+
+PERMIT_ALL = 'permit(principal, action, resource);'
+
+
+def engine_with(code, policy_id="p"):
+    engine = hm.PolicyEngine()
+    engine.add_policy(json.dumps({"id": policy_id, "name": policy_id, "code": code}))
+    return engine
+
+
+def request(context, intent=None):
+    body = {"principal": 'User::"alice"', "action": 'Action::"read"', "resource": 'Document::"d"',
+            "context": context}
+    if intent is not None:
+        body["intent"] = intent
+    return json.dumps(body)
+
+
+def timed(call, repeats=3):
+    """The fastest of a few runs: the machine's noise only ever adds time."""
+    best = float("inf")
+    for _ in range(repeats):
+        start = time.perf_counter()
+        call()
+        best = min(best, time.perf_counter() - start)
+    return best
+
+
+def authorize_with(code, make_context):
+    engine = engine_with(code)
+
+    def run(n):
+        text = request(make_context(n))
+        return timed(lambda: engine.authorize(text))
+    return run
+
+
+def extension_ips(n):
+    return {"s": [{"__extn": {"fn": "ip", "arg": f"10.{i >> 16 & 255}.{i >> 8 & 255}.{i & 255}"}}
+                  for i in range(n)]}
+
+
+def negated_pairs(n):
+    return {"s": [[i, -i] for i in range(1, n + 1)]}
+
+
+def two_int_sets(n):
+    return {"s": list(range(n)), "t": list(range(n - 1, -1, -1))}
+
+
+def load_policy(make_code):
+    def run(n):
+        text = json.dumps({"id": "p", "name": "p", "code": make_code(n)})
+        return timed(lambda: hm.PolicyEngine().add_policy(text))
+    return run
+
+
+def wide_record(n):
+    keys = ", ".join(f"k{i}: {i}" for i in range(n))
+    return f'permit(principal, action, resource) when {{ {{{keys}}} has k0 }};'
+
+
+def many_annotations(n):
+    return "".join(f'@a{i}("v") ' for i in range(n)) + PERMIT_ALL
+
+
+def rss_mib():
+    with open("/proc/self/status", encoding="ascii") as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) / 1024
+    raise RuntimeError("no VmRSS in /proc/self/status")
+
+
+def approval_growth(n):
+    """MiB the process gains over n calls that each record an approval request."""
+    # Research at critical risk needs an approval: each call is denied and leaves a request behind.
+    engine = engine_with(PERMIT_ALL)
+    intent = {"objective": "x" * (1 << 20), "category": "research", "risk_level": "critical"}
+    text = request({}, intent)
+    engine.authorize(text)
+    before = rss_mib()
+    for _ in range(n):
+        engine.authorize(text)
+    return rss_mib() - before
+
+
+def approval_memory(n):
+    # A fresh process per size: memory the allocator kept from another run would hide growth.
+    child = subprocess.run([sys.executable, __file__, "--approval-calls", str(n)],
+                           stdout=subprocess.PIPE, text=True, check=True)
+    return float(child.stdout)
+
+
+CASES = [
+    ("context set of distinct ip extension values", authorize_with(PERMIT_ALL, extension_ips), 10_000, "s"),
+    ("context set of [i, -i] pairs", authorize_with(PERMIT_ALL, negated_pairs), 10_000, "s"),
+    ("containsAll over two integer sets",
+     authorize_with('permit(principal, action, resource) when { context.s.containsAll(context.t) };',
+                    two_int_sets), 25_000, "s"),
+    ("policy with one record literal of n keys", load_policy(wide_record), 25_000, "s"),
+    ("policy with n annotations", load_policy(many_annotations), 25_000, "s"),
+    ("approval requests with 1 MiB objectives (memory)", approval_memory, 100, "MiB"),
+]
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--scale", type=float, default=1.0)
+    ap.add_argument("--approval-calls", type=int, help=argparse.SUPPRESS)
+    args = ap.parse_args()
+    if args.approval_calls is not None:
+        print(approval_growth(args.approval_calls))
+        return
+    for name, run, base, unit in CASES:
+        n = max(1, int(base * args.scale))
+        small = run(n)
+        large = run(4 * n)
+        ratio = large / small if small > 0 else float("inf")
+        print(f"{name}: n={n} {small:.3f} {unit}, 4n={4 * n} {large:.3f} {unit}, growth {ratio:.1f}")
+
+
+if __name__ == "__main__":
+    main()
