@@ -84,7 +84,7 @@ bool Set::contains(const Value& v) const {
 }
 
 std::uint64_t Set::hash() const noexcept {
-    // Threads racing here compute the same value; the first store wins harmlessly.
+    // Threads racing here compute and store the same value.
     std::uint64_t h = body_->hash.load(std::memory_order_relaxed);
     if (h != 0) return h;
     std::uint64_t sum = 0;
