@@ -19,8 +19,8 @@ constexpr std::string_view kDisappeared = "attenuate target run handle disappear
 constexpr std::string_view kNotWithin = "attenuate narrowed scope would not be a strict subset";
 constexpr std::string_view kRemovesNothing = "attenuate narrowed scope removes no authority (not a strict subset)";
 
-AttenuationOutcome refused(const std::string& policy_id, std::string_view reason) {
-    return AttenuationOutcome{policy_id, std::string(reason), 0, false};
+AttenuationOutcome refused(std::string_view policy_id, std::string_view reason) {
+    return AttenuationOutcome{std::string(policy_id), std::string(reason), 0, false};
 }
 
 template <typename Range>
@@ -67,31 +67,32 @@ struct Target {
 };
 
 AttenuationOutcome narrow(const EnforcementStep& step, const Target& target, const PolicyResult& result) {
+    const std::string policy_id(result.policy_id());
     const subagent::RunHandleLookup lookup = target.registry.lookup_handle(target.handle_id);
     const subagent::RunHandle* handle = lookup.live();
-    if (handle == nullptr) return refused(result.policy_id, kNotLive);
-    if (handle->agent_id != target.caller) return refused(result.policy_id, kNotOwner);
+    if (handle == nullptr) return refused(policy_id, kNotLive);
+    if (handle->agent_id != target.caller) return refused(policy_id, kNotOwner);
 
     // Read again just before writing, so the check is against the scope the
     // handle holds now (an earlier policy of this request may have narrowed it).
     const subagent::RunHandleLookup again = target.registry.lookup_handle(target.handle_id);
     const subagent::RunHandle* current = again.live();
-    if (current == nullptr) return refused(result.policy_id, kDisappeared);
-    if (current->agent_id != target.caller) return refused(result.policy_id, kNotOwner);
-    const subagent::GrantedScope scope = narrowed_scope(current->granted_scope, *result.attenuation);
-    if (!subagent::scope_within(scope, current->granted_scope)) return refused(result.policy_id, kNotWithin);
-    if (removes_nothing(scope, current->granted_scope)) return refused(result.policy_id, kRemovesNothing);
+    if (current == nullptr) return refused(policy_id, kDisappeared);
+    if (current->agent_id != target.caller) return refused(policy_id, kNotOwner);
+    const subagent::GrantedScope scope = narrowed_scope(current->granted_scope, *result.attenuation());
+    if (!subagent::scope_within(scope, current->granted_scope)) return refused(policy_id, kNotWithin);
+    if (removes_nothing(scope, current->granted_scope)) return refused(policy_id, kRemovesNothing);
 
     subagent::narrow_handle_scope(target.registry, target.handle_id, scope);
     std::unordered_set<Uuid> visited{target.handle_id};
     const std::uint64_t affected = subagent::renarrow_descendants(target.registry, target.handle_id, scope, visited);
-    AttenuationOutcome out{result.policy_id,
-                           "Run scope narrowed by policy " + result.policy_id + " (enforcement_effect=attenuate); " +
+    AttenuationOutcome out{policy_id,
+                           "Run scope narrowed by policy " + policy_id + " (enforcement_effect=attenuate); " +
                                std::to_string(affected) + " descendant handle(s) re-narrowed/invalidated",
                            affected, true};
     if (const auto agent = governance_agent(step)) {
         lineage::GovernanceScopeAttenuated payload;
-        payload.policy_id = result.policy_id;
+        payload.policy_id = policy_id;
         payload.run_handle_id = target.handle_id.to_string();
         payload.narrowed_tools = scope.allowed_tools;
         payload.reason = out.reason;
@@ -110,12 +111,12 @@ std::vector<AttenuationOutcome> apply_attenuate(const EnforcementStep& step, con
     }
     std::vector<AttenuationOutcome> out;
     for (const PolicyResult* result : deny_determining_with(results, policy::EnforcementEffect::Attenuate)) {
-        if (!result->attenuation) {
-            out.push_back(refused(result->policy_id, kAttenuateNoTarget));
+        if (!result->attenuation()) {
+            out.push_back(refused(result->policy_id(), kAttenuateNoTarget));
         } else if (step.run_handles == nullptr || !handle_id) {
-            out.push_back(refused(result->policy_id, kAttenuateNoRunHandle));
+            out.push_back(refused(result->policy_id(), kAttenuateNoRunHandle));
         } else if (!caller) {
-            out.push_back(refused(result->policy_id, kNotOwner));
+            out.push_back(refused(result->policy_id(), kNotOwner));
         } else {
             out.push_back(narrow(step, {*step.run_handles, *handle_id, *caller}, *result));
         }

@@ -114,13 +114,15 @@ Result<AuthorizationResponse> AuthzService::authorize(const AuthorizationRequest
     if (!request_id) return std::unexpected(std::move(request_id.error()));
     response.request_id = std::move(*request_id);
     response.timestamp = Instant::now();
-    response.details =
-        policy_step_details({request, context, *evaluation, merged, enforcement, approval_request_id});
     response.intent_validation = intent_validation;
     response.execution_id = std::move(*execution_id);
     emit_final_decision_event(publisher, request,
                               {*response.execution_id, response.decision, response.reason, *evaluation, context,
                                intent_validation});
+    // The results move into the answer, which writes them when it is written.
+    auto evaluated = std::make_shared<const EvaluatedPolicies>(loaded, std::move(*evaluation));
+    response.details =
+        policy_step_details({request, context, std::move(evaluated), merged, enforcement, approval_request_id});
     return response;
 }
 

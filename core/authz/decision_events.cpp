@@ -57,11 +57,13 @@ void emit_final_decision_event(lineage::LineagePublisher& publisher, const Autho
     if (!event) return;
     auto& payload = std::get<lineage::PolicyDecisionMade>(event->payload);
     payload.reason = std::string(final_decision.reason);
-    payload.policies_evaluated = final_decision.evaluation.policies_evaluated;
+    const std::span<const PolicyResult> evaluated = final_decision.evaluation.evaluated();
+    payload.policies_evaluated.reserve(evaluated.size());
+    for (const PolicyResult& result : evaluated) payload.policies_evaluated.emplace_back(result.policy_id());
     for (const PolicyResult& result : final_decision.evaluation.results) {
         if (!result.applicable) continue;
-        if (!payload.determining_policy) payload.determining_policy = result.policy_id;
-        payload.policies_matched.push_back(result.policy_id);
+        if (!payload.determining_policy) payload.determining_policy = std::string(result.policy_id());
+        payload.policies_matched.emplace_back(result.policy_id());
     }
     payload.delegation_chain_id = string_member(final_decision.context, "delegation_chain_id");
     if (final_decision.intent_validation) payload.intent_aligned = final_decision.intent_validation->action_aligned;

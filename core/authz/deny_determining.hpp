@@ -24,8 +24,8 @@ void sort_by_policy_id(std::vector<T>& items, IdOf id_of) {
                                                                            policy::EnforcementEffect effect) {
     std::vector<const PolicyResult*> out;
     for (const PolicyResult& result : results)
-        if (determines_deny(result) && result.enforcement_effect == effect) out.push_back(&result);
-    sort_by_policy_id(out, [](const PolicyResult* r) -> const std::string& { return r->policy_id; });
+        if (determines_deny(result) && result.enforcement_effect() == effect) out.push_back(&result);
+    sort_by_policy_id(out, [](const PolicyResult* r) { return r->policy_id(); });
     return out;
 }
 

@@ -37,11 +37,12 @@ std::vector<EffectNote> record_notes(const EnforcementStep& step, const std::vec
                                      EnforcementEffect kind, std::string (*message_for)(const std::string&)) {
     std::vector<EffectNote> notes;
     for (const PolicyResult& result : results) {
-        if (!determines_deny(result) || result.enforcement_effect != kind) continue;
-        std::string message = message_for(result.policy_id);
+        if (!determines_deny(result) || result.enforcement_effect() != kind) continue;
+        const std::string id(result.policy_id());
+        std::string message = message_for(id);
         if (const auto agent = governance_agent(step))
-            publish_governance_event(step, *agent, governance_notice<Notice>(*agent, result.policy_id, message), kind);
-        notes.push_back(EffectNote{result.policy_id, std::move(message), kind});
+            publish_governance_event(step, *agent, governance_notice<Notice>(*agent, id, message), kind);
+        notes.push_back(EffectNote{id, std::move(message), kind});
     }
     sort_by_policy_id(notes, [](const EffectNote& n) -> const std::string& { return n.policy_id; });
     return notes;
@@ -56,7 +57,7 @@ struct EffectEntry {
 std::vector<EffectEntry> effect_entries(const std::vector<PolicyResult>& results) {
     std::vector<EffectEntry> entries;
     for (const PolicyResult& result : results)
-        if (determines_deny(result)) entries.push_back({result.policy_id, result.enforcement_effect});
+        if (determines_deny(result)) entries.push_back({result.policy_id(), result.enforcement_effect()});
     sort_by_policy_id(entries, [](const EffectEntry& e) { return e.policy_id; });
     return entries;
 }

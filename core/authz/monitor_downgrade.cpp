@@ -1,28 +1,30 @@
 #include "core/authz/monitor_downgrade.hpp"
 
-#include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 namespace hm::authz {
 
 void attach_granting_permits(const policy::PolicySnapshot& loaded, const std::vector<std::string>& granting_permits,
                              std::vector<PolicyResult>& results) {
+    if (granting_permits.empty()) return;
+    // Reserved first: the ids below may view the results' own storage.
+    results.reserve(results.size() + granting_permits.size());
+    // The first result of each policy, by id.
+    std::unordered_map<std::string_view, std::size_t> first_result;
+    first_result.reserve(results.capacity());
+    for (std::size_t i = 0; i < results.size(); ++i) first_result.emplace(results[i].policy_id(), i);
     for (const std::string& id : granting_permits) {
-        const policy::LoadedPolicy* permit = loaded.find(id);
-        std::optional<policy::Obligations> obligations;
-        if (permit != nullptr) obligations = permit->analysis.obligations;
-        const auto listed = std::find_if(results.begin(), results.end(),
-                                         [&](const PolicyResult& result) { return result.policy_id == id; });
-        if (listed != results.end()) {
-            listed->obligations = std::move(obligations);
+        if (const auto listed = first_result.find(id); listed != first_result.end()) {
+            results[listed->second].carries_obligations = true;
             continue;
         }
-        PolicyResult added;
-        added.policy_id = id;
+        PolicyResult& added = results.emplace_back(PolicyResult::of(loaded.find(id), id));
         added.decision = Decision::Allow;
         added.reason = kMonitorPermitReason;
-        if (permit != nullptr) added.policy_name = permit->record.name;
-        added.obligations = std::move(obligations);
-        results.push_back(std::move(added));
+        added.carries_obligations = true;
+        added.carries_effect = false;
+        first_result.emplace(id, results.size() - 1);
     }
 }
 

@@ -1,7 +1,9 @@
 #include "core/authz/policy_evaluation.hpp"
 
 #include <algorithm>
+#include <string_view>
 
+#include "core/authz/determining_ids.hpp"
 #include "core/authz/identifiers.hpp"
 #include "core/policy/entity_refs.hpp"
 #include "core/policy/policy_selection.hpp"
@@ -11,18 +13,6 @@ namespace {
 
 constexpr std::string_view kEvaluated = "Policy evaluated";
 constexpr std::string_view kOutsideSelection = "Policy evaluated (matched outside the selection pre-filter)";
-
-// A result for `id` with what `loaded` knows of it.
-PolicyResult result_for(const std::string& id, const policy::LoadedPolicy* loaded) {
-    PolicyResult result;
-    result.policy_id = id;
-    if (loaded == nullptr) return result;
-    result.attenuation = loaded->analysis.attenuation;
-    result.obligations = loaded->analysis.obligations;
-    result.enforcement_effect = loaded->analysis.enforcement_effect;
-    result.policy_name = loaded->record.name;
-    return result;
-}
 
 std::string join_reasons(const std::vector<std::string>& texts) {
     std::string out;
@@ -34,19 +24,6 @@ std::string join_reasons(const std::vector<std::string>& texts) {
 }
 
 }  // namespace
-
-json::Value PolicyResult::to_json() const {
-    json::Object out;
-    out.append_unique("policy_id", policy_id);
-    if (policy_name) out.append_unique("policy_name", *policy_name);
-    out.append_unique("applicable", applicable);
-    out.append_unique("decision", decision_text(decision));
-    out.append_unique("reason", reason);
-    out.append_unique("evaluation_time_ms", evaluation_time_ms);
-    if (enforcement_effect) out.append_unique("enforcement_effect", policy::effect_name(*enforcement_effect));
-    if (obligations) out.append_unique("obligations", obligations->to_json());
-    return out;
-}
 
 Result<PolicyEvaluation> evaluate_policies(const policy::CedarEngine& cedar, const policy::PolicySnapshot& loaded,
                                           const EvaluationInput& input) {
@@ -80,31 +57,29 @@ Result<PolicyEvaluation> evaluate_policies(const policy::CedarEngine& cedar, con
 
     const bool allowed = out.cedar_decision == Decision::Allow;
     const std::uint64_t share = selection.empty() ? 0 : cedar_ms / selection.size();
-    for (const policy::LoadedPolicy* selected : selection) {
-        PolicyResult result = result_for(selected->record.id, selected);
+    // One probe per policy, however many policies decided.
+    DeterminingIds listed(determining);
+    out.results.reserve(selection.size() + determining.size());
+    for (const policy::SelectionEntry* selected : selection) {
+        PolicyResult& result = out.results.emplace_back(PolicyResult::of(*selected));
         result.decision = out.cedar_decision;
         result.reason = kEvaluated;
         result.evaluation_time_ms = share;
-        result.applicable = std::find(determining.begin(), determining.end(), result.policy_id) != determining.end();
-        if (!(result.applicable && allowed)) result.obligations.reset();
-        out.results.push_back(std::move(result));
+        result.applicable = listed.mark_listed(selected->id_hash, result.policy_id());
+        result.carries_obligations = result.applicable && allowed;
     }
     // Cedar's answer, not the pre-selection, says which policies decided: one
     // the pre-selection missed is listed all the same, so that a forbid it
     // missed still shows and still blocks a downgrade.
     for (const std::string& id : determining) {
-        const bool listed = std::any_of(out.results.begin(), out.results.end(),
-                                        [&](const PolicyResult& r) { return r.policy_id == id; });
-        if (listed) continue;
-        PolicyResult result = result_for(id, loaded.find(id));
+        if (!listed.list_once(id)) continue;
+        PolicyResult& result = out.results.emplace_back(PolicyResult::of(loaded.find(id), id));
         result.decision = out.cedar_decision;
         result.reason = kOutsideSelection;
         result.applicable = true;
-        if (!allowed) result.obligations.reset();
-        out.results.push_back(std::move(result));
+        result.carries_obligations = allowed;
     }
-    out.policies_evaluated.reserve(out.results.size());
-    for (const PolicyResult& r : out.results) out.policies_evaluated.push_back(r.policy_id);
+    out.evaluated_count = out.results.size();
     out.evaluation_time_ms = elapsed_ms(input.request_start);
     return out;
 }
@@ -133,12 +108,12 @@ void merge_obligations(policy::Obligations& into, const policy::Obligations& fro
 std::optional<policy::Obligations> response_obligations(Decision decision,
                                                         std::vector<PolicyResult>& results) {
     if (decision != Decision::Allow) {
-        for (PolicyResult& result : results) result.obligations.reset();
+        for (PolicyResult& result : results) result.carries_obligations = false;
         return std::nullopt;
     }
     policy::Obligations merged;
     for (const PolicyResult& result : results)
-        if (result.obligations) merge_obligations(merged, *result.obligations);
+        if (const policy::Obligations* obligations = result.obligations()) merge_obligations(merged, *obligations);
     if (merged.redact.empty() && !merged.max_items && !merged.log_values) return std::nullopt;
     return merged;
 }

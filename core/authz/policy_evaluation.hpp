@@ -5,9 +5,11 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "core/authz/policy_result.hpp"
 #include "core/json/value.hpp"
 #include "core/models/authorization.hpp"
 #include "core/models/authz_error.hpp"
@@ -17,27 +19,15 @@
 
 namespace hm::authz {
 
-struct PolicyResult {
-    std::optional<policy::Attenuation> attenuation;
-    std::string policy_id;
-    Decision decision = Decision::Deny;
-    std::string reason;
-    std::optional<std::string> policy_name;
-    std::optional<policy::Obligations> obligations;
-    std::uint64_t evaluation_time_ms = 0;
-    bool applicable = false;
-    std::optional<policy::EnforcementEffect> enforcement_effect;
-
-    // policy_id, policy_name?, applicable, decision, reason, evaluation_time_ms,
-    // enforcement_effect?, obligations?
-    [[nodiscard]] json::Value to_json() const;
-};
-
 struct PolicyEvaluation {
     Decision cedar_decision = Decision::Deny;
+    // The policies evaluated come first; enforcement may append more.
     std::vector<PolicyResult> results;
-    std::vector<std::string> policies_evaluated;
+    std::size_t evaluated_count = 0;
     std::uint64_t evaluation_time_ms = 0;  // since the request arrived
+
+    // The results of the policies evaluated, in the order they are listed.
+    [[nodiscard]] std::span<const PolicyResult> evaluated() const noexcept { return {results.data(), evaluated_count}; }
 };
 
 // The three references as the request wrote them, the context as enriched

@@ -18,16 +18,14 @@ json::Value intent_summary(const std::optional<IntentDeclaration>& intent) {
 
 json::Object policy_step_details(const DetailsInput& input) {
     json::Object details;
+    details.reserve(13);
     details.append_unique("principal", input.request.principal);
     details.append_unique("action", input.request.action);
     details.append_unique("resource", input.request.resource);
     details.append_unique("context", input.context);
-    details.append_unique("evaluation_time_ms", input.evaluation.evaluation_time_ms);
-    details.append_unique("policies_evaluated", string_array(input.evaluation.policies_evaluated));
-    json::Array results;
-    results.reserve(input.evaluation.results.size());
-    for (const PolicyResult& result : input.evaluation.results) results.push_back(result.to_json());
-    details.append_unique("policy_results", std::move(results));
+    details.append_unique("evaluation_time_ms", input.evaluated->evaluation.evaluation_time_ms);
+    details.append_unique("policies_evaluated", policies_evaluated_json(input.evaluated));
+    details.append_unique("policy_results", policy_results_json(input.evaluated));
     details.append_unique("intent", intent_summary(input.request.intent));
     if (input.obligations) details.append_unique("obligations", input.obligations->to_json());
     const EnforcementOutcome& enforcement = input.enforcement;

@@ -1,12 +1,14 @@
 // The details object of a response that reached the policy step.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/authz/enforcement_outcome.hpp"
 #include "core/authz/policy_evaluation.hpp"
+#include "core/authz/policy_results_json.hpp"
 #include "core/json/value.hpp"
 #include "core/models/authorization.hpp"
 #include "core/policy/enforcement_annotations.hpp"
@@ -16,7 +18,7 @@ namespace hm::authz {
 struct DetailsInput {
     const AuthorizationRequest& request;
     const json::Value& context;  // as enriched
-    const PolicyEvaluation& evaluation;
+    std::shared_ptr<const EvaluatedPolicies> evaluated;
     const std::optional<policy::Obligations>& obligations;  // merged, for an Allow
     const EnforcementOutcome& enforcement;
     const std::optional<std::string>& approval_request_id;  // recorded by a gate

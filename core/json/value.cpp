@@ -57,4 +57,13 @@ bool Object::erase_ordered(std::string_view key) {
 
 bool operator==(const Object& a, const Object& b) { return a.members_ == b.members_; }
 
+bool operator==(const WrittenJson& a, const WrittenJson& b) {
+    if (a.source == b.source) return true;
+    std::string a_text;
+    std::string b_text;
+    a.source->write(a_text);
+    b.source->write(b_text);
+    return a_text == b_text;
+}
+
 }  // namespace hm::json

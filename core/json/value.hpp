@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,6 +21,25 @@ namespace hm::json {
 
 class Value;
 struct Member;
+
+// JSON that its owner writes straight into the output when the value is
+// written: for the large parts of an answer, which cost less written once
+// into the final buffer than built as values first. Only ever written, never
+// read or looked into.
+class JsonSource {
+public:
+    virtual ~JsonSource() = default;
+    // Appends the compact JSON text.
+    virtual void write(std::string& out) const = 0;
+    // About how many bytes write() appends, to reserve the output.
+    [[nodiscard]] virtual std::size_t size_hint() const = 0;
+};
+
+struct WrittenJson {
+    std::shared_ptr<const JsonSource> source;
+    // Equal when they write the same text.
+    friend bool operator==(const WrittenJson& a, const WrittenJson& b);
+};
 
 using Array = std::vector<Value>;
 
@@ -70,7 +90,7 @@ private:
 class Value {
 public:
     using Storage = std::variant<std::nullptr_t, bool, std::uint64_t, std::int64_t, double,
-                                 std::string, Array, Object>;
+                                 std::string, Array, Object, WrittenJson>;
 
     Value() noexcept : data_(nullptr) {}
     Value(std::nullptr_t) noexcept : data_(nullptr) {}
@@ -91,6 +111,7 @@ public:
     Value(const char* s) : data_(std::string(s)) {}
     Value(Array a) noexcept : data_(std::move(a)) {}
     Value(Object o) noexcept : data_(std::move(o)) {}
+    Value(WrittenJson written) noexcept : data_(std::move(written)) {}
 
     [[nodiscard]] bool is_null() const noexcept { return std::holds_alternative<std::nullptr_t>(data_); }
     [[nodiscard]] bool is_bool() const noexcept { return std::holds_alternative<bool>(data_); }
@@ -101,6 +122,7 @@ public:
     [[nodiscard]] bool is_string() const noexcept { return std::holds_alternative<std::string>(data_); }
     [[nodiscard]] bool is_array() const noexcept { return std::holds_alternative<Array>(data_); }
     [[nodiscard]] bool is_object() const noexcept { return std::holds_alternative<Object>(data_); }
+    [[nodiscard]] bool is_written() const noexcept { return std::holds_alternative<WrittenJson>(data_); }
 
     // Accessors; the caller checks the kind first.
     [[nodiscard]] bool as_bool() const { return std::get<bool>(data_); }
@@ -113,6 +135,7 @@ public:
     [[nodiscard]] Array& as_array() { return std::get<Array>(data_); }
     [[nodiscard]] const Object& as_object() const { return std::get<Object>(data_); }
     [[nodiscard]] Object& as_object() { return std::get<Object>(data_); }
+    [[nodiscard]] const WrittenJson& as_written() const { return std::get<WrittenJson>(data_); }
 
     // Pointer accessors: null when the value is of another kind.
     [[nodiscard]] const std::string* if_string() const noexcept { return std::get_if<std::string>(&data_); }

@@ -67,7 +67,8 @@ void write(const Value& value, std::string& out) {
         case 4: write_double(value.as_f64(), out); break;
         case 5: write_string(value.as_string(), out); break;
         case 6: write_array(value.as_array(), out); break;
-        default: write_object(value.as_object(), out); break;
+        case 7: write_object(value.as_object(), out); break;
+        default: value.as_written().source->write(out); break;
     }
 }
 

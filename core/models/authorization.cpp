@@ -3,10 +3,22 @@
 #include "core/json/write.hpp"
 
 namespace hm {
+namespace {
+
+// About the bytes of the details written by their sources: most of a large answer.
+std::size_t written_detail_bytes(const json::Value& details) {
+    std::size_t bytes = 0;
+    if (const json::Object* object = details.if_object())
+        for (const json::Member& member : *object)
+            if (member.value.is_written()) bytes += member.value.as_written().source->size_hint();
+    return bytes;
+}
+
+}  // namespace
 
 std::string to_json_text(const AuthorizationResponse& response) {
     std::string out;
-    out.reserve(256);
+    out.reserve(1024 + written_detail_bytes(response.details));
     out.append("{\"decision\":");
     json::write_string(response.decision, out);
     out.append(",\"reason\":");

@@ -14,6 +14,21 @@ SplitRef split_entity_ref(std::string_view text, std::string_view default_type) 
     return {std::string(text.substr(0, sep)), std::string(strip_double_quotes(text.substr(sep + 2)))};
 }
 
+namespace {
+
+bool admits_every_id(std::string_view token) noexcept {
+    return token.find('.') != std::string_view::npos || token.find(" in ") != std::string_view::npos;
+}
+
+}  // namespace
+
+bool refs_admit_every_entity(const std::vector<std::string>& refs) noexcept {
+    if (refs.empty()) return true;
+    for (std::string_view token : refs)
+        if (admits_every_id(token)) return true;
+    return false;
+}
+
 bool refs_admit_entity(std::string_view entity_id, const std::vector<std::string>& refs) {
     if (refs.empty()) return true;
     for (std::string_view token : refs) {
@@ -25,8 +40,7 @@ bool refs_admit_entity(std::string_view entity_id, const std::vector<std::string
                 strip_double_quotes(rest) == entity_id)
                 return true;
         }
-        if (token.find('.') != std::string_view::npos) return true;
-        if (token.find(" in ") != std::string_view::npos) return true;
+        if (admits_every_id(token)) return true;
     }
     return false;
 }

@@ -24,6 +24,10 @@ struct SplitRef {
 // that id; a token holding "." or " in " admits every id.
 [[nodiscard]] bool refs_admit_entity(std::string_view entity_id, const std::vector<std::string>& refs);
 
+// Whether the tokens admit every id, whatever it is: none are given, or one
+// holds "." or " in ".
+[[nodiscard]] bool refs_admit_every_entity(const std::vector<std::string>& refs) noexcept;
+
 // `text` without any leading or trailing double quotes.
 [[nodiscard]] std::string_view strip_double_quotes(std::string_view text) noexcept;
 

@@ -1,6 +1,7 @@
 #include "core/policy/granting_permits.hpp"
 
-#include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
 #include "core/policy/entity_refs.hpp"
 #include "core/policy/policy_selection.hpp"
@@ -16,9 +17,9 @@ Result<GrantingAnswer> evaluate_granting_permits(const CedarEngine& engine, cons
         resolve_entity_types({query.principal, query.action, query.resource},
                              {principal.type, action.type, resource.type},
                              select_policies(loaded, {principal.id, action.id, resource.id}, query.context));
-    auto set = policy_set_without(loaded.policy_set(), [&](const std::string& id) {
-        return std::find(query.set_aside.begin(), query.set_aside.end(), id) != query.set_aside.end();
-    });
+    // One lookup per policy, however many are set aside.
+    const std::unordered_set<std::string_view> set_aside(query.set_aside.begin(), query.set_aside.end());
+    auto set = policy_set_without(loaded.policy_set(), [&](const std::string& id) { return set_aside.contains(id); });
     if (!set)
         return std::unexpected(
             AuthzError(ErrorKind::CedarEvaluation, "permit-only policy set construction failed: " + set.error()));

@@ -12,8 +12,9 @@
 
 namespace hm::policy {
 
-// Selected policies, borrowed from the snapshot they were selected from.
-using Selection = std::vector<const LoadedPolicy*>;
+// The entries of the selected policies, borrowed from the snapshot they were
+// selected from.
+using Selection = std::vector<const SelectionEntry*>;
 
 struct ResolvedEntityTypes {
     std::string principal_type;

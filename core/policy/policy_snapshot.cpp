@@ -44,14 +44,16 @@ Result<PolicySnapshot> PolicySnapshot::with(LoadedPolicy loaded) const {
     next.by_id_.push_back(policy);
     next.by_id_.insert(next.by_id_.end(), by_id_at, by_id_.end());
 
-    const auto ordered_at = std::upper_bound(ordered_.begin(), ordered_.end(), policy,
-                                             [](LoadedPolicyPtr a, LoadedPolicyPtr b) {
-                                                 return selected_before(*a, *b);
-                                             });
-    next.ordered_.reserve(ordered_.size() + 1);
-    next.ordered_.insert(next.ordered_.end(), ordered_.begin(), ordered_at);
-    next.ordered_.push_back(policy);
-    next.ordered_.insert(next.ordered_.end(), ordered_at, ordered_.end());
+    const auto at = std::upper_bound(entries_.begin(), entries_.end(), policy,
+                                     [](LoadedPolicyPtr a, const SelectionEntry& b) {
+                                         return selected_before(*a, *b.policy);
+                                     });
+    next.context_keys_ =
+        number_context_keys(context_keys_ ? context_keys_ : std::make_shared<const ContextKeyNumbers>(), *policy);
+    next.entries_.reserve(entries_.size() + 1);
+    next.entries_.insert(next.entries_.end(), entries_.begin(), at);
+    next.entries_.push_back(selection_entry(*policy, *next.context_keys_));
+    next.entries_.insert(next.entries_.end(), at, entries_.end());
     return next;
 }
 
@@ -67,9 +69,11 @@ PolicySnapshot PolicySnapshot::without(std::string_view id) const {
     next.by_id_.reserve(by_id_.size());
     for (const LoadedPolicy* p : by_id_)
         if (p->record.id != id) next.by_id_.push_back(p);
-    next.ordered_.reserve(ordered_.size());
-    for (const LoadedPolicyPtr& p : ordered_)
-        if (p->record.id != id) next.ordered_.push_back(p);
+    next.entries_.reserve(entries_.size());
+    for (const SelectionEntry& entry : entries_)
+        if (entry.policy->record.id != id) next.entries_.push_back(entry);
+    // Numbers of keys no policy needs any more stay given; nothing reads them.
+    next.context_keys_ = context_keys_;
     return next;
 }
 

@@ -5,8 +5,10 @@
 
 #include <cstddef>
 #include <memory>
+#include <ranges>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/shared_stack.hpp"
@@ -15,14 +17,23 @@
 #include "core/models/authz_error.hpp"
 #include "core/models/policy.hpp"
 #include "core/policy/policy_analysis.hpp"
+#include "core/policy/result_fragments.hpp"
+#include "core/policy/selection_entry.hpp"
 
 namespace hm::policy {
 
 // One policy as loaded: parsed and analysed once, then only read.
 struct LoadedPolicy {
+    LoadedPolicy(Policy record_, PolicyAnalysis analysis_, cedar::Policy parsed_)
+        : record(std::move(record_)),
+          analysis(std::move(analysis_)),
+          parsed(std::move(parsed_)),
+          fragments(record, analysis) {}
+
     Policy record;
     PolicyAnalysis analysis;
     cedar::Policy parsed;  // under the policy's id
+    ResultFragments fragments;
 };
 
 // Owned by the snapshots' shared stack: valid while the snapshot that gave it lives.
@@ -35,11 +46,17 @@ public:
 
     // Every loaded policy, inactive ones included, by complexity then id: the
     // order in which selection lists them.
-    [[nodiscard]] std::span<const LoadedPolicyPtr> in_selection_order() const noexcept { return ordered_; }
+    [[nodiscard]] auto in_selection_order() const noexcept {
+        return std::views::transform(entries_, &SelectionEntry::policy);
+    }
+    // The same policies' selection entries, in the same order.
+    [[nodiscard]] std::span<const SelectionEntry> selection_entries() const noexcept { return entries_; }
+    // The numbers the entries give context keys; null while no policy is loaded.
+    [[nodiscard]] const ContextKeyNumbers* context_key_numbers() const noexcept { return context_keys_.get(); }
     // The active policies, the only ones Cedar sees.
     [[nodiscard]] const cedar::PolicySet& policy_set() const noexcept { return policy_set_; }
-    [[nodiscard]] std::size_t size() const noexcept { return ordered_.size(); }
-    [[nodiscard]] bool empty() const noexcept { return ordered_.empty(); }
+    [[nodiscard]] std::size_t size() const noexcept { return entries_.size(); }
+    [[nodiscard]] bool empty() const noexcept { return entries_.empty(); }
 
     // The next snapshot with `policy` added; its id must not be loaded yet.
     [[nodiscard]] Result<PolicySnapshot> with(LoadedPolicy policy) const;
@@ -51,7 +68,8 @@ private:
     // holds; the vectors below point into it and copy as raw memory, so
     // publishing the next snapshot allocates nothing per loaded policy.
     base::SharedStack<std::shared_ptr<const LoadedPolicy>> owned_;
-    std::vector<LoadedPolicyPtr> ordered_;
+    std::vector<SelectionEntry> entries_;  // in selection order
+    std::shared_ptr<const ContextKeyNumbers> context_keys_;
     std::vector<LoadedPolicyPtr> by_id_;  // ascending id, for lookups
     cedar::PolicySet policy_set_;
 };

@@ -14,15 +14,11 @@
 #include <vector>
 
 #include "core/models/locked.hpp"
+#include "core/models/text_hash.hpp"
 
 namespace hm::storage {
 
-// Lets text-keyed maps be searched with a std::string_view without building
-// a std::string first.
-struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
-};
+using TextHash = hm::TextHash;
 
 template <typename Record, typename Key = std::string, typename Hash = TextHash, typename Equal = std::equal_to<>>
 class RecordMap {

@@ -180,17 +180,23 @@ TEST_F(EnforcementEvents, EventsFollowTheResultsWhileNotesFollowPolicyIds) {
     const AuthorizationRequest request = agent_request();
     const json::Value context = json::Object{{"tenant_id", std::string(kTenant)}};
     const json::Value attributes = json::Object{};
-    std::vector<PolicyResult> results(2);
-    for (auto [result, id] : {std::pair{&results[0], "b"}, std::pair{&results[1], "a"}}) {
-        result->policy_id = id;
-        result->decision = Decision::Deny;
-        result->applicable = true;
-        result->enforcement_effect = policy::EnforcementEffect::Escalate;
+    const auto engine = policy::CedarEngine::create().value();
+    for (const char* id : {"b", "a"}) {
+        Policy escalating;
+        escalating.id = id;
+        escalating.code = "@enforcement_effect(\"escalate\")\nforbid(principal, action, resource);";
+        ASSERT_TRUE(engine->add_policy(escalating));
+    }
+    const auto loaded = engine->snapshot();
+    std::vector<PolicyResult> results;
+    for (const char* id : {"b", "a"}) {
+        PolicyResult& result = results.emplace_back(PolicyResult::of(loaded->find(id), id));
+        result.decision = Decision::Deny;
+        result.applicable = true;
     }
     const std::optional<std::string> no_intent_failure;
-    const auto engine = policy::CedarEngine::create().value();
     AgentCache agents;
-    const EnforcementStep step{*recorder,  nullptr, {*parts.storage.agent_store, agents}, {*engine, *engine->snapshot()},
+    const EnforcementStep step{*recorder,  nullptr, {*parts.storage.agent_store, agents}, {*engine, *loaded},
                                request,    context, attributes,                           "exec-1"};
     const EnforcementOutcome outcome = apply_enforcement_effects(step, {results, no_intent_failure});
 

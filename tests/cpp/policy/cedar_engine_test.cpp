@@ -204,7 +204,7 @@ TEST(CedarEngine, InactivePoliciesAreKeptButNeverEvaluated) {
     EXPECT_EQ(*evaluate(*e, Ask{}), (CedarDecision{Decision::Allow, {"on"}}));
     const Selection selected = select_policies(*e->snapshot(), {"u1", "read", "doc"}, json::Object{});
     ASSERT_EQ(selected.size(), 1u);
-    EXPECT_EQ(selected.front()->record.id, "on");
+    EXPECT_EQ(selected.front()->policy->record.id, "on");
     EXPECT_EQ(loaded(*e), 2u);
     // Its id is taken all the same.
     EXPECT_FALSE(e->add_policy(policy("off", "permit(principal, action, resource);")).has_value());

@@ -77,7 +77,7 @@ PolicySnapshot snapshot_of(std::vector<std::pair<std::string, PolicyAnalysis>> a
 
 Texts ids(const Selection& selection) {
     Texts out;
-    for (const LoadedPolicy* p : selection) out.push_back(p->record.id);
+    for (const SelectionEntry* p : selection) out.push_back(p->policy->record.id);
     return out;
 }
 
@@ -97,6 +97,43 @@ TEST(SelectPolicies, ContextKeysGatePermitsOnly) {
     EXPECT_EQ(select(loaded, {"p", "a", "r"}, json::Object{{"time", nullptr}}), (Texts{"permit", "forbid"}));
     EXPECT_EQ(select(loaded, {"p", "a", "r"}, json::Array{}), (Texts{"forbid"}));
     EXPECT_EQ(select(loaded, {"p", "a", "r"}, json::Value()), (Texts{"forbid"}));
+}
+
+TEST(SelectPolicies, ContextKeysHeldInTheEntryOrReadFromThePolicy) {
+    // Two keys fit the selection entry; three are read from the policy itself.
+    const auto loaded = snapshot_of({{"two", analysis(1, false, {"a", "b"})},
+                                     {"three", analysis(2, false, {"a", "b", "c"})},
+                                     {"other", analysis(3, false, {"z"})}});
+    struct Case {
+        json::Object context;
+        Texts selected;
+    };
+    const Case cases[] = {
+        {{{"a", 1}, {"b", 2}, {"c", 3}}, {"two", "three"}},
+        {{{"b", 2}, {"a", 1}}, {"two"}},
+        {{{"a", 1}, {"c", 3}}, {}},
+        {{{"z", 1}, {"unknown", 2}}, {"other"}},
+        {{}, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(select(loaded, {"p", "a", "r"}, c.context), c.selected);
+}
+
+TEST(SelectPolicies, KeyNumbersStayValidAcrossLoadsAndRemovals) {
+    PolicySnapshot loaded = snapshot_of({{"first", analysis(1, false, {"x"})}, {"second", analysis(2, false, {"y"})}});
+    const PolicySnapshot before = loaded;
+    loaded = loaded.without("first");
+    auto parsed = cedar::parse_policy("permit(principal, action, resource);", "third");
+    Policy record;
+    record.id = "third";
+    PolicyAnalysis third = analysis(3, false, {"w", "y"});
+    third.policy_id = "third";
+    loaded = *loaded.with(LoadedPolicy{record, third, std::move(*parsed)});
+
+    EXPECT_EQ(select(loaded, {"p", "a", "r"}, json::Object{{"x", 1}}), Texts{});
+    EXPECT_EQ(select(loaded, {"p", "a", "r"}, json::Object{{"y", 1}}), (Texts{"second"}));
+    EXPECT_EQ(select(loaded, {"p", "a", "r"}, json::Object{{"w", 1}, {"y", 1}}), (Texts{"second", "third"}));
+    // The earlier snapshot is untouched by the later key.
+    EXPECT_EQ(select(before, {"p", "a", "r"}, json::Object{{"w", 1}, {"x", 1}}), (Texts{"first"}));
 }
 
 TEST(SelectPolicies, ReferenceListsAreTestedAgainstTheirOwnId) {

@@ -1,0 +1,42 @@
+#include "core/authz/determining_ids.hpp"
+
+#include <bit>
+#include <functional>
+
+namespace hm::authz {
+
+DeterminingIds::DeterminingIds(const std::vector<std::string>& ids) : ids_(ids) {
+    // At most half full, so probes stay short.
+    const std::size_t capacity = std::bit_ceil(ids.size() * 2 + 1);
+    slots_.resize(capacity);
+    mask_ = capacity - 1;
+    for (std::uint32_t i = 0; i < ids.size(); ++i) {
+        const std::size_t hash = std::hash<std::string_view>{}(ids[i]);
+        std::size_t at = hash & mask_;
+        while (slots_[at].id != kEmpty && !(slots_[at].hash == hash && ids_[slots_[at].id] == ids[i]))
+            at = (at + 1) & mask_;
+        if (slots_[at].id == kEmpty) slots_[at] = Slot{hash, i, false};
+    }
+}
+
+DeterminingIds::Slot* DeterminingIds::find(std::size_t hash, std::string_view id) noexcept {
+    for (std::size_t at = hash & mask_; slots_[at].id != kEmpty; at = (at + 1) & mask_)
+        if (slots_[at].hash == hash && ids_[slots_[at].id] == id) return &slots_[at];
+    return nullptr;
+}
+
+bool DeterminingIds::mark_listed(std::size_t hash, std::string_view id) noexcept {
+    Slot* slot = find(hash, id);
+    if (slot == nullptr) return false;
+    slot->listed = true;
+    return true;
+}
+
+bool DeterminingIds::list_once(std::string_view id) noexcept {
+    Slot* slot = find(std::hash<std::string_view>{}(id), id);
+    if (slot == nullptr || slot->listed) return false;
+    slot->listed = true;
+    return true;
+}
+
+}  // namespace hm::authz

@@ -1,0 +1,41 @@
+// Cedar's determining policy ids in a flat table keyed by the ids' hashes,
+// each marked once a result lists it. A selected policy is looked up by the
+// hash its entry computed at load time, so a policy that did not decide costs
+// one probe and never a text comparison.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hm::authz {
+
+class DeterminingIds {
+public:
+    // `ids` must outlive the table.
+    explicit DeterminingIds(const std::vector<std::string>& ids);
+
+    // Marks `id` listed; false when it is not a determining id. `hash` is
+    // std::hash<std::string_view> of `id`.
+    bool mark_listed(std::size_t hash, std::string_view id) noexcept;
+    // Marks `id` listed; false when it already was.
+    bool list_once(std::string_view id) noexcept;
+
+private:
+    struct Slot {
+        std::size_t hash = 0;
+        std::uint32_t id = kEmpty;  // index into ids_
+        bool listed = false;
+    };
+    static constexpr std::uint32_t kEmpty = UINT32_MAX;
+
+    Slot* find(std::size_t hash, std::string_view id) noexcept;
+
+    const std::vector<std::string>& ids_;
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+};
+
+}  // namespace hm::authz
