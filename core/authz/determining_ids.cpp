@@ -25,13 +25,6 @@ DeterminingIds::Slot* DeterminingIds::find(std::size_t hash, std::string_view id
     return nullptr;
 }
 
-bool DeterminingIds::mark_listed(std::size_t hash, std::string_view id) noexcept {
-    Slot* slot = find(hash, id);
-    if (slot == nullptr) return false;
-    slot->listed = true;
-    return true;
-}
-
 bool DeterminingIds::list_once(std::string_view id) noexcept {
     Slot* slot = find(std::hash<std::string_view>{}(id), id);
     if (slot == nullptr || slot->listed) return false;

@@ -17,9 +17,19 @@ public:
     // `ids` must outlive the table.
     explicit DeterminingIds(const std::vector<std::string>& ids);
 
-    // Marks `id` listed; false when it is not a determining id. `hash` is
-    // std::hash<std::string_view> of `id`.
-    bool mark_listed(std::size_t hash, std::string_view id) noexcept;
+    // Marks the id listed; false when it is not a determining id. `hash` is
+    // std::hash<std::string_view> of the id, which `id_of()` gives only when
+    // a determining id has the same hash.
+    template <typename IdOf>
+    bool mark_listed(std::size_t hash, IdOf id_of) noexcept {
+        for (std::size_t at = hash & mask_; slots_[at].id != kEmpty; at = (at + 1) & mask_) {
+            if (slots_[at].hash == hash && ids_[slots_[at].id] == id_of()) {
+                slots_[at].listed = true;
+                return true;
+            }
+        }
+        return false;
+    }
     // Marks `id` listed; false when it already was.
     bool list_once(std::string_view id) noexcept;
 

@@ -60,12 +60,15 @@ Result<PolicyEvaluation> evaluate_policies(const policy::CedarEngine& cedar, con
     // One probe per policy, however many policies decided.
     DeterminingIds listed(determining);
     out.results.reserve(selection.size() + determining.size());
-    for (const policy::SelectionEntry* selected : selection) {
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = 0; i < selection.size(); ++i) {
+        if (i + kAhead < selection.size()) selection[i + kAhead]->fragments.prefetch();
+        const policy::SelectionEntry* selected = selection[i];
         PolicyResult& result = out.results.emplace_back(PolicyResult::of(*selected));
         result.decision = out.cedar_decision;
         result.reason = kEvaluated;
         result.evaluation_time_ms = share;
-        result.applicable = listed.mark_listed(selected->id_hash, result.policy_id());
+        result.applicable = listed.mark_listed(selected->id_hash, [&] { return result.policy_id(); });
         result.carries_obligations = result.applicable && allowed;
     }
     // Cedar's answer, not the pre-selection, says which policies decided: one

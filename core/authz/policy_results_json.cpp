@@ -9,6 +9,21 @@ namespace {
 
 using Part = policy::FragmentsView::Part;
 
+// How many results ahead a walk asks for fragments.
+constexpr std::size_t kAhead = 8;
+
+// Appends `items` as a JSON array, each by `write_item`, fetching fragments ahead.
+template <typename WriteItem>
+void write_array(std::span<const PolicyResult> items, std::string& out, WriteItem write_item) {
+    out.push_back('[');
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i + kAhead < items.size()) items[i + kAhead].fragments.prefetch();
+        if (i != 0) out.push_back(',');
+        write_item(items[i], out);
+    }
+    out.push_back(']');
+}
+
 // Room for what a result writes besides its fragments.
 constexpr std::size_t kResultBytes = 160;
 constexpr std::size_t kIdBytes = 24;
@@ -19,15 +34,10 @@ public:
         : evaluated_(std::move(evaluated)) {}
 
     void write(std::string& out) const override {
-        out.push_back('[');
-        bool first = true;
-        for (const PolicyResult& result : evaluated_->evaluation.evaluated()) {
-            if (!first) out.push_back(',');
-            first = false;
-            if (!result.fragments.empty()) out.append(result.fragments.part(Part::QuotedId));
-            else json::write_string(result.unknown_id, out);
-        }
-        out.push_back(']');
+        write_array(evaluated_->evaluation.evaluated(), out, [](const PolicyResult& result, std::string& text) {
+            if (!result.fragments.empty()) text.append(result.fragments.part(Part::QuotedId));
+            else json::write_string(result.unknown_id, text);
+        });
     }
 
     [[nodiscard]] std::size_t size_hint() const override {
@@ -43,14 +53,8 @@ public:
     explicit PolicyResults(std::shared_ptr<const EvaluatedPolicies> evaluated) : evaluated_(std::move(evaluated)) {}
 
     void write(std::string& out) const override {
-        out.push_back('[');
-        bool first = true;
-        for (const PolicyResult& result : evaluated_->evaluation.results) {
-            if (!first) out.push_back(',');
-            first = false;
-            result.write_json(out);
-        }
-        out.push_back(']');
+        write_array(evaluated_->evaluation.results, out,
+                    [](const PolicyResult& result, std::string& text) { result.write_json(text); });
     }
 
     [[nodiscard]] std::size_t size_hint() const override {

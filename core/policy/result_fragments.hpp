@@ -32,6 +32,12 @@ public:
     explicit FragmentsView(const char* block) noexcept : block_(block) {}
 
     [[nodiscard]] bool empty() const noexcept { return block_ == nullptr; }
+    // Asks the processor to start loading the block: a request walks
+    // thousands of blocks spread over the heap, and a walk that asks a few
+    // steps ahead waits on one at a time less often.
+    void prefetch() const noexcept {
+        if (block_ != nullptr) __builtin_prefetch(block_);
+    }
     [[nodiscard]] std::string_view part(Part part) const noexcept {
         Lengths lengths;
         std::memcpy(lengths.data(), block_, sizeof lengths);

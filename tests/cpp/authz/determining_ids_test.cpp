@@ -16,10 +16,10 @@ TEST(DeterminingIds, FindsEachIdByItsHashAndListsItOnce) {
     for (int i = 0; i < 1000; ++i) ids.push_back("policy-" + std::to_string(i));
     ids.push_back("policy-7");  // Cedar never repeats one; a repeat is still listed once
     DeterminingIds table(ids);
-    for (int i = 0; i < 1000; i += 2) EXPECT_TRUE(table.mark_listed(hash_of(ids[i]), ids[i])) << ids[i];
-    EXPECT_FALSE(table.mark_listed(hash_of("policy-1000"), "policy-1000"));
+    for (int i = 0; i < 1000; i += 2) EXPECT_TRUE(table.mark_listed(hash_of(ids[i]), [&] { return ids[i]; })) << ids[i];
+    EXPECT_FALSE(table.mark_listed(hash_of("policy-1000"), [] { return "policy-1000"; }));
     // Only the text decides: the right hash of another text finds nothing.
-    EXPECT_FALSE(table.mark_listed(hash_of("policy-1"), "policy-x"));
+    EXPECT_FALSE(table.mark_listed(hash_of("policy-1"), [] { return "policy-x"; }));
 
     std::vector<std::string> still_unlisted;
     for (const std::string& id : ids)
@@ -33,7 +33,7 @@ TEST(DeterminingIds, FindsEachIdByItsHashAndListsItOnce) {
 TEST(DeterminingIds, EmptyTableFindsNothing) {
     const std::vector<std::string> none;
     DeterminingIds table(none);
-    EXPECT_FALSE(table.mark_listed(hash_of("a"), "a"));
+    EXPECT_FALSE(table.mark_listed(hash_of("a"), [] { return "a"; }));
     EXPECT_FALSE(table.list_once("a"));
 }
 
