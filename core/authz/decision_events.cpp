@@ -59,7 +59,10 @@ void emit_final_decision_event(lineage::LineagePublisher& publisher, const Autho
     payload.reason = std::string(final_decision.reason);
     const std::span<const PolicyResult> evaluated = final_decision.evaluation.evaluated();
     payload.policies_evaluated.reserve(evaluated.size());
-    for (const PolicyResult& result : evaluated) payload.policies_evaluated.emplace_back(result.policy_id());
+    for (std::size_t i = 0; i < evaluated.size(); ++i) {
+        fetch_ahead(evaluated, i);
+        payload.policies_evaluated.emplace_back(evaluated[i].policy_id());
+    }
     for (const PolicyResult& result : final_decision.evaluation.results) {
         if (!result.applicable) continue;
         if (!payload.determining_policy) payload.determining_policy = std::string(result.policy_id());

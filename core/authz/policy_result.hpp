@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -53,5 +54,12 @@ struct PolicyResult {
     // evaluation_time_ms, enforcement_effect?, obligations?}.
     void write_json(std::string& out) const;
 };
+
+// Asks for the fragments of the result a few places after `i`: a walk over
+// thousands of results then waits on one block at a time less often.
+inline void fetch_ahead(std::span<const PolicyResult> results, std::size_t i) noexcept {
+    constexpr std::size_t kAhead = 8;
+    if (i + kAhead < results.size()) results[i + kAhead].fragments.prefetch();
+}
 
 }  // namespace hm::authz

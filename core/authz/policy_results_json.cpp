@@ -9,15 +9,12 @@ namespace {
 
 using Part = policy::FragmentsView::Part;
 
-// How many results ahead a walk asks for fragments.
-constexpr std::size_t kAhead = 8;
-
 // Appends `items` as a JSON array, each by `write_item`, fetching fragments ahead.
 template <typename WriteItem>
 void write_array(std::span<const PolicyResult> items, std::string& out, WriteItem write_item) {
     out.push_back('[');
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i + kAhead < items.size()) items[i + kAhead].fragments.prefetch();
+        fetch_ahead(items, i);
         if (i != 0) out.push_back(',');
         write_item(items[i], out);
     }
