@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "base/keyed_hash.hpp"
 #include "base/utf8.hpp"
 #include "cedar/extension_registry.hpp"
 #include "cedar/identifier.hpp"
@@ -50,7 +51,7 @@ public:
 
     Parsed<PolicyBody> policy() {
         PolicyBody body;
-        std::unordered_set<std::string> annotation_keys;
+        std::unordered_set<std::string, base::KeyedStringHash, std::equal_to<>> annotation_keys;
         while (peek().kind == Tok::At) {
             auto annotation = this->annotation();
             if (!annotation) return std::unexpected(annotation.error());
@@ -747,7 +748,7 @@ private:
         ++pos_;  // '{'
         Expr e;
         e.kind = ExprKind::RecordLit;
-        std::unordered_set<std::string> keys;
+        std::unordered_set<std::string, base::KeyedStringHash, std::equal_to<>> keys;
         while (peek().kind != Tok::RBrace) {
             const Token& key_tok = peek();
             std::string key;

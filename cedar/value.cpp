@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "base/keyed_hash.hpp"
 #include "cedar/hash_mix.hpp"
 #include "cedar/identifier.hpp"
 
@@ -14,7 +15,9 @@ const std::shared_ptr<const std::vector<Field>>& empty_fields() {
     return empty;
 }
 
-std::uint64_t text_hash(std::string_view text) noexcept { return std::hash<std::string_view>{}(text); }
+// Values come from callers; their hashes are keyed so that no caller can
+// choose values that share a bucket of a set's index.
+std::uint64_t text_hash(std::string_view text) noexcept { return base::keyed_hash(text); }
 
 // Members are mixed once more before summing, so the sum is not a linear
 // function of the member hashes.
@@ -32,8 +35,8 @@ constexpr std::size_t indexed_above = 16;
 std::uint64_t hash_value(const Value& v) noexcept {
     const auto kind = static_cast<std::uint64_t>(v.kind());
     switch (v.kind()) {
-        case Kind::Bool: return hash_combine(kind, v.as_bool());
-        case Kind::Long: return hash_combine(kind, static_cast<std::uint64_t>(v.as_long()));
+        case Kind::Bool: return hash_combine(kind, base::keyed_hash(std::uint64_t{v.as_bool()}));
+        case Kind::Long: return hash_combine(kind, base::keyed_hash(static_cast<std::uint64_t>(v.as_long())));
         case Kind::String: return hash_combine(kind, text_hash(v.as_string()));
         case Kind::Entity: {
             const EntityUid& uid = v.as_entity();
@@ -43,7 +46,7 @@ std::uint64_t hash_value(const Value& v) noexcept {
         case Kind::Record: return hash_combine(kind, record_hash(v.as_record()));
         case Kind::Extension: {
             const ExtensionValue& e = v.as_extension();
-            return hash_combine(hash_combine(kind, text_hash(e.type_name())), e.hash());
+            return hash_combine(hash_combine(kind, text_hash(e.type_name())), base::keyed_hash(e.hash()));
         }
     }
     return kind;
