@@ -1,6 +1,7 @@
 #include "cedar/value.hpp"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 
 #include "base/keyed_hash.hpp"
@@ -29,6 +30,56 @@ std::uint64_t record_hash(const Record& r) noexcept {
 
 // Up to this size a linear scan beats hashing.
 constexpr std::size_t indexed_above = 16;
+
+bool by_name(const Field& x, const Field& y) noexcept { return name_before(x.name, y.name); }
+
+// Distinct names in order: the record can take the fields as they are.
+bool strictly_ascending(const std::vector<Field>& fields) noexcept {
+    return std::adjacent_find(fields.begin(), fields.end(),
+                              [](const Field& x, const Field& y) { return !name_before(x.name, y.name); }) == fields.end();
+}
+
+// Up to this size the fields are ordered through a table of positions on
+// the stack, so each one moves about once; std::stable_sort would move them
+// log n times and take a buffer from the heap.
+constexpr std::size_t ordered_in_place_up_to = 32;
+
+void order_small(std::vector<Field>& fields) {
+    // source[k]: the position of the field that belongs at k.
+    std::array<std::uint8_t, ordered_in_place_up_to> source;
+    const std::size_t n = fields.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        std::size_t k = i;
+        for (; k > 0 && name_before(fields[i].name, fields[source[k - 1]].name); --k) source[k] = source[k - 1];
+        source[k] = static_cast<std::uint8_t>(i);
+    }
+    // Each cycle of the permutation is followed once, with one field aside.
+    for (std::size_t k = 0; k < n; ++k) {
+        if (source[k] == k) continue;
+        Field aside = std::move(fields[k]);
+        std::size_t hole = k;
+        while (source[hole] != k) {
+            const std::size_t from = source[hole];
+            fields[hole] = std::move(fields[from]);
+            source[hole] = static_cast<std::uint8_t>(hole);
+            hole = from;
+        }
+        fields[hole] = std::move(aside);
+        source[hole] = static_cast<std::uint8_t>(hole);
+    }
+}
+
+// Sorts by name, stably, and keeps the last of equal names in place.
+void sort_keeping_last(std::vector<Field>& fields) {
+    if (fields.size() <= ordered_in_place_up_to) order_small(fields);
+    else std::stable_sort(fields.begin(), fields.end(), by_name);
+    auto kept = fields.begin();
+    for (auto it = fields.begin() + 1; it != fields.end(); ++it) {
+        if (kept->name == it->name) kept->value = std::move(it->value);
+        else if (++kept != it) *kept = std::move(*it);
+    }
+    fields.erase(kept + 1, fields.end());
+}
 
 }  // namespace
 
@@ -114,21 +165,14 @@ Record::Record() : fields_(empty_fields()) {}
 Record Record::from(std::vector<Field> fields) {
     Record r;
     if (fields.empty()) return r;
-    std::stable_sort(fields.begin(), fields.end(),
-                     [](const Field& x, const Field& y) { return x.name < y.name; });
-    std::vector<Field> unique;
-    unique.reserve(fields.size());
-    for (auto& f : fields) {
-        if (!unique.empty() && unique.back().name == f.name) unique.back().value = std::move(f.value);
-        else unique.push_back(std::move(f));
-    }
-    r.fields_ = std::make_shared<const std::vector<Field>>(std::move(unique));
+    if (!strictly_ascending(fields)) sort_keeping_last(fields);
+    r.fields_ = std::make_shared<const std::vector<Field>>(std::move(fields));
     return r;
 }
 
 const Value* Record::find(std::string_view key) const noexcept {
     auto it = std::lower_bound(fields_->begin(), fields_->end(), key,
-                               [](const Field& f, std::string_view k) { return f.name < k; });
+                               [](const Field& f, std::string_view k) { return name_before(f.name, k); });
     if (it == fields_->end() || it->name != key) return nullptr;
     return &it->value;
 }

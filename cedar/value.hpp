@@ -128,6 +128,16 @@ private:
 // simple relation between members makes two different sets collide.
 [[nodiscard]] std::uint64_t hash_value(const Value& v) noexcept;
 
+// The order of a record's attribute names: std::string's byte-wise order,
+// written out because names mostly differ in their first bytes, where this
+// stops without a call into the library.
+[[nodiscard]] inline bool name_before(std::string_view a, std::string_view b) noexcept {
+    const std::size_t common = a.size() < b.size() ? a.size() : b.size();
+    for (std::size_t i = 0; i < common; ++i)
+        if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+    return a.size() < b.size();
+}
+
 // One attribute of a record.
 struct Field {
     std::string name;

@@ -1,5 +1,6 @@
 #include "cedar/json/value.hpp"
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -45,6 +46,29 @@ std::expected<EntityUid, std::string> make_uid(const UidShape& shape) {
 }
 
 std::expected<Value, std::string> convert(const hm::json::Value& j, std::size_t depth);
+
+std::unexpected<std::string> attribute_error(const hm::json::Member& m, const std::string& error) {
+    return std::unexpected("in attribute `" + m.key + "`: " + error);
+}
+
+// Up to this many members a record's fields are built straight in name
+// order, which spares Record::from moving them into it.
+constexpr std::size_t slotted_up_to = 32;
+using Slots = std::array<std::uint8_t, slotted_up_to>;
+
+// slot[i]: the place of member i among the members sorted by key, members
+// with equal keys kept in their order.
+Slots name_order_slots(const std::vector<hm::json::Member>& members) {
+    Slots order;  // order[k]: the member at place k
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        std::size_t k = i;
+        for (; k > 0 && name_before(members[i].key, members[order[k - 1]].key); --k) order[k] = order[k - 1];
+        order[k] = static_cast<std::uint8_t>(i);
+    }
+    Slots slot;
+    for (std::size_t k = 0; k < members.size(); ++k) slot[order[k]] = static_cast<std::uint8_t>(k);
+    return slot;
+}
 
 // The body of an `__extn` escape: {"fn": string, "arg": value} or
 // {"fn": string, "args": [values]}. Nullopt when it has neither shape, in
@@ -118,12 +142,27 @@ std::expected<Value, std::string> convert(const hm::json::Value& j, std::size_t 
             return std::unexpected(std::string("the `__expr` escape is no longer supported"));
         }
     }
+    // Members are converted in their own order, so that the first failing
+    // one is reported.
+    const auto& members = o.members();
     std::vector<Field> fields;
-    fields.reserve(o.size());
-    for (const auto& m : o) {
-        auto v = convert(m.value, depth + 1);
-        if (!v) return std::unexpected("in attribute `" + m.key + "`: " + v.error());
-        fields.emplace_back(m.key, std::move(*v));
+    if (members.size() <= slotted_up_to) {
+        const Slots slot = name_order_slots(members);
+        fields.resize(members.size());
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            auto v = convert(members[i].value, depth + 1);
+            if (!v) return attribute_error(members[i], v.error());
+            Field& field = fields[slot[i]];
+            field.name = members[i].key;
+            field.value = std::move(*v);
+        }
+    } else {
+        fields.reserve(members.size());
+        for (const auto& m : members) {
+            auto v = convert(m.value, depth + 1);
+            if (!v) return attribute_error(m, v.error());
+            fields.emplace_back(m.key, std::move(*v));
+        }
     }
     return Value(Record::from(std::move(fields)));
 }
