@@ -111,7 +111,8 @@ std::expected<Value, std::string> convert(const hm::json::Value& j, std::size_t 
             return Value(static_cast<std::int64_t>(j.as_u64()));
         case 3: return Value(j.as_i64());
         case 4: return std::unexpected(std::string("floating-point numbers are not Cedar values"));
-        case 5: return Value(j.as_string());
+        // Copied once, straight into the shared string.
+        case 5: return Value(std::make_shared<const std::string>(j.as_string()));
         case 6: {
             std::vector<Value> items;
             items.reserve(j.as_array().size());

@@ -7,20 +7,20 @@
 namespace hm::policy {
 namespace {
 
-cedar::Value to_cedar(const AttributeValue& value) {
+cedar::Value to_cedar(AttributeValue&& value) {
     return std::visit(
-        [](const auto& v) -> cedar::Value {
+        [](auto&& v) -> cedar::Value {
             using V = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<V, std::vector<std::string>>) {
                 std::vector<cedar::Value> elements;
                 elements.reserve(v.size());
-                for (const std::string& s : v) elements.emplace_back(s);
+                for (std::string& s : v) elements.emplace_back(std::move(s));
                 return cedar::Set::from(std::move(elements));
             } else {
-                return cedar::Value(v);
+                return cedar::Value(std::move(v));
             }
         },
-        value);
+        std::move(value));
 }
 
 }  // namespace
@@ -30,8 +30,10 @@ Result<cedar::Entity> build_entity(std::string_view id, std::string_view entity_
     if (!type)
         return std::unexpected(AuthzError(ErrorKind::CedarEntity,
                                           "Invalid entity type '" + std::string(entity_type) + "': " + type.error()));
+    EntityAttributes attributes = entity_attributes(entity_type, id, source);
     std::vector<cedar::Field> fields;
-    for (auto& [name, value] : entity_attributes(entity_type, id, source)) fields.emplace_back(name, to_cedar(value));
+    fields.reserve(attributes.size());
+    for (auto& [name, value] : attributes) fields.emplace_back(std::move(name), to_cedar(std::move(value)));
     cedar::Entity entity;
     entity.uid = cedar::EntityUid{std::move(*type), std::string(id)};
     entity.attrs = cedar::Record::from(std::move(fields));
