@@ -4,22 +4,25 @@
 
 namespace hm::authz {
 
-Result<std::string> default_request_id() {
+namespace {
+
+// `prefix` and a new version-4 UUID text.
+Result<std::string> new_uuid_text(std::string_view prefix) {
     auto id = Uuid::new_v4();
     if (!id) return std::unexpected(AuthzError(ErrorKind::Internal, id.error()));
-    return id->to_string();
+    return id->prefixed_text(prefix);
 }
+
+}  // namespace
+
+Result<std::string> default_request_id() { return new_uuid_text({}); }
 
 Result<std::string> response_request_id(const AuthorizationRequest& request) {
     if (request.request_id) return *request.request_id;
     return default_request_id();
 }
 
-Result<std::string> default_execution_id() {
-    auto id = default_request_id();
-    if (!id) return id;
-    return "exec_" + *id;
-}
+Result<std::string> default_execution_id() { return new_uuid_text("exec_"); }
 
 Result<std::string> request_execution_id(const AuthorizationRequest& request) {
     if (request.execution_id) return *request.execution_id;

@@ -188,57 +188,66 @@ std::expected<Instant, std::string_view> parse(std::string_view text) {
     return t;
 }
 
-void append_digits(std::string& out, std::int64_t v, int width) {
-    char buf[24];
+// Writes `v` in at least `width` digits, zero-padded, at `at`; returns the end.
+char* put_digits(char* at, std::uint64_t v, int width) noexcept {
+    char digits[20];
     int n = 0;
     do {
-        buf[n++] = static_cast<char>('0' + v % 10);
+        digits[n++] = static_cast<char>('0' + v % 10);
         v /= 10;
     } while (v > 0);
-    for (int i = n; i < width; ++i) out.push_back('0');
-    while (n > 0) out.push_back(buf[--n]);
+    for (int i = n; i < width; ++i) *at++ = '0';
+    while (n > 0) *at++ = digits[--n];
+    return at;
 }
 
-// Date, `separator`, time of day and the fraction (3, 6 or 9 digits when not zero).
-void write_date_time(Instant t, char separator, std::string& out) {
+// Date, `separator`, time of day, the fraction (3, 6 or 9 digits when not
+// zero) and `zone`, laid out in a local buffer and appended at once.
+void write_date_time(Instant t, char separator, std::string_view zone, std::string& out) {
     std::int64_t days = t.seconds / kSecondsPerDay;
     std::int64_t secs = t.seconds % kSecondsPerDay;
     if (secs < 0) {
         secs += kSecondsPerDay;
         --days;
     }
+    // A sign and at most 12 year digits, "-MM-DDThh:mm:ss.nnnnnnnnn" and the zone.
+    char text[64];
+    char* at = text;
     const base::CivilDate date = civil_from_days(days);
     if (date.year >= 0 && date.year <= 9999) {
-        append_digits(out, date.year, 4);
+        at = put_digits(at, static_cast<std::uint64_t>(date.year), 4);
     } else {
-        out.push_back(date.year < 0 ? '-' : '+');
-        append_digits(out, date.year < 0 ? -date.year : date.year, 4);
+        *at++ = date.year < 0 ? '-' : '+';
+        at = put_digits(at, static_cast<std::uint64_t>(date.year < 0 ? -date.year : date.year), 4);
     }
-    out.push_back('-');
-    append_digits(out, date.month, 2);
-    out.push_back('-');
-    append_digits(out, date.day, 2);
-    out.push_back(separator);
+    *at++ = '-';
+    at = put_digits(at, date.month, 2);
+    *at++ = '-';
+    at = put_digits(at, date.day, 2);
+    *at++ = separator;
     std::uint32_t nanos = t.nanos;
     std::int64_t second = secs % 60;
     if (nanos >= kNanosPerSecond) {  // leap second
         nanos -= kNanosPerSecond;
         second += 1;
     }
-    append_digits(out, secs / 3600, 2);
-    out.push_back(':');
-    append_digits(out, secs / 60 % 60, 2);
-    out.push_back(':');
-    append_digits(out, second, 2);
-    if (nanos == 0) return;
-    out.push_back('.');
-    if (nanos % 1'000'000 == 0) {
-        append_digits(out, nanos / 1'000'000, 3);
-    } else if (nanos % 1'000 == 0) {
-        append_digits(out, nanos / 1'000, 6);
-    } else {
-        append_digits(out, nanos, 9);
+    at = put_digits(at, static_cast<std::uint64_t>(secs / 3600), 2);
+    *at++ = ':';
+    at = put_digits(at, static_cast<std::uint64_t>(secs / 60 % 60), 2);
+    *at++ = ':';
+    at = put_digits(at, static_cast<std::uint64_t>(second), 2);
+    if (nanos != 0) {
+        *at++ = '.';
+        if (nanos % 1'000'000 == 0) {
+            at = put_digits(at, nanos / 1'000'000, 3);
+        } else if (nanos % 1'000 == 0) {
+            at = put_digits(at, nanos / 1'000, 6);
+        } else {
+            at = put_digits(at, nanos, 9);
+        }
     }
+    at = zone.copy(at, zone.size()) + at;
+    out.append(text, at);
 }
 
 }  // namespace
@@ -280,10 +289,7 @@ std::expected<Instant, std::string> parse_datetime(std::string_view text) {
     return *parsed;
 }
 
-void write_rfc3339_z(Instant t, std::string& out) {
-    write_date_time(t, 'T', out);
-    out.push_back('Z');
-}
+void write_rfc3339_z(Instant t, std::string& out) { write_date_time(t, 'T', "Z", out); }
 
 std::string to_rfc3339_z(Instant t) {
     std::string out;
@@ -293,15 +299,13 @@ std::string to_rfc3339_z(Instant t) {
 
 std::string to_rfc3339_offset(Instant t) {
     std::string out;
-    write_date_time(t, 'T', out);
-    out.append("+00:00");
+    write_date_time(t, 'T', "+00:00", out);
     return out;
 }
 
 std::string to_utc_display(Instant t) {
     std::string out;
-    write_date_time(t, ' ', out);
-    out.append(" UTC");
+    write_date_time(t, ' ', " UTC", out);
     return out;
 }
 

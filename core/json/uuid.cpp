@@ -46,18 +46,29 @@ std::expected<Uuid, std::string> Uuid::parse(std::string_view text) {
     return std::unexpected("invalid UUID length");
 }
 
-void Uuid::append_to(std::string& out) const {
+void Uuid::write_text(char* out) const noexcept {
     for (std::size_t i = 0; i < bytes_.size(); ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) out.push_back('-');
-        out.push_back(kHex[bytes_[i] >> 4]);
-        out.push_back(kHex[bytes_[i] & 0x0f]);
+        if (i == 4 || i == 6 || i == 8 || i == 10) *out++ = '-';
+        *out++ = kHex[bytes_[i] >> 4];
+        *out++ = kHex[bytes_[i] & 0x0f];
     }
 }
 
-std::string Uuid::to_string() const {
+void Uuid::append_to(std::string& out) const {
+    char text[kTextSize];
+    write_text(text);
+    out.append(text, kTextSize);
+}
+
+std::string Uuid::prefixed_text(std::string_view prefix) const {
+    const std::size_t size = prefix.size() + kTextSize;
     std::string out;
-    out.reserve(36);
-    append_to(out);
+    // The callback may be handed more room than asked for (g++ 12); it keeps `size`.
+    out.resize_and_overwrite(size, [&](char* data, std::size_t) {
+        prefix.copy(data, prefix.size());
+        write_text(data + prefix.size());
+        return size;
+    });
     return out;
 }
 

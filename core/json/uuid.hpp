@@ -3,6 +3,7 @@
 
 #include <array>
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <string>
@@ -26,9 +27,16 @@ public:
     // ("{...}") and URN ("urn:uuid:...") forms; hex digits in either case.
     [[nodiscard]] static std::expected<Uuid, std::string> parse(std::string_view text);
 
+    // Length of the lower-case hyphenated text.
+    static constexpr std::size_t kTextSize = 36;
+
     // Lower-case hyphenated text.
-    [[nodiscard]] std::string to_string() const;
+    [[nodiscard]] std::string to_string() const { return prefixed_text({}); }
     void append_to(std::string& out) const;
+    // `prefix` followed by the text, allocated once at its final size.
+    [[nodiscard]] std::string prefixed_text(std::string_view prefix) const;
+    // Writes the text into the kTextSize characters at `out`.
+    void write_text(char* out) const noexcept;
 
     [[nodiscard]] const Bytes& bytes() const noexcept { return bytes_; }
     [[nodiscard]] bool is_nil() const noexcept { return *this == Uuid{}; }

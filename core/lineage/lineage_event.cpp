@@ -7,25 +7,27 @@
 namespace hm::lineage {
 namespace {
 
-Result<std::string> new_event_id() {
-    auto uuid = Uuid::new_v4();
-    if (!uuid) return std::unexpected(AuthzError(ErrorKind::Internal, "cannot generate an event id: " + uuid.error()));
-    std::string id = "evt_";
-    uuid->append_to(id);
-    return id;
+// A header with a new event id, emitted now, and the default payload. Built
+// inside the result, which is returned by name, so the large event is never
+// moved on the way out.
+Result<LineageEvent> fresh_event(std::string execution_id, std::string agent_id) {
+    Result<LineageEvent> event{std::in_place};
+    if (auto uuid = Uuid::new_v4()) {
+        event->event_id = uuid->prefixed_text("evt_");
+        event->execution_id = std::move(execution_id);
+        event->agent_id = std::move(agent_id);
+        event->emitted_at = Instant::now();
+    } else {
+        event = std::unexpected(AuthzError(ErrorKind::Internal, "cannot generate an event id: " + uuid.error()));
+    }
+    return event;
 }
 
 }  // namespace
 
 Result<LineageEvent> LineageEvent::create(std::string execution_id, std::string agent_id, EventPayload payload) {
-    auto event_id = new_event_id();
-    if (!event_id) return std::unexpected(std::move(event_id.error()));
-    LineageEvent event;
-    event.event_id = std::move(*event_id);
-    event.execution_id = std::move(execution_id);
-    event.agent_id = std::move(agent_id);
-    event.payload = std::move(payload);
-    event.emitted_at = Instant::now();
+    auto event = fresh_event(std::move(execution_id), std::move(agent_id));
+    if (event) event->payload = std::move(payload);
     return event;
 }
 
@@ -41,18 +43,19 @@ Result<LineageEvent> LineageEvent::create(EventKind kind, std::string execution_
 Result<LineageEvent> LineageEvent::policy_decision_made(std::string execution_id, std::string agent_id,
                                                         std::string principal, std::string action,
                                                         std::string resource, std::string decision) {
-    PolicyDecisionMade payload;
-    payload.principal = std::move(principal);
-    payload.action = std::move(action);
-    payload.resource = std::move(resource);
-    payload.decision = std::move(decision);
-    return create(std::move(execution_id), std::move(agent_id), std::move(payload));
+    auto event = fresh_event(std::move(execution_id), std::move(agent_id));
+    if (event) {
+        auto& payload = event->payload.emplace<PolicyDecisionMade>();
+        payload.principal = std::move(principal);
+        payload.action = std::move(action);
+        payload.resource = std::move(resource);
+        payload.decision = std::move(decision);
+    }
+    return event;
 }
 
 void LineageEvent::set_source(std::string source) {
-    json::Object object;
-    object.append_unique("source", std::move(source));
-    metadata = std::move(object);
+    metadata.emplace().append_unique("source", std::move(source));
 }
 
 void LineageEvent::copy_claims(const CallerClaims& claims) {

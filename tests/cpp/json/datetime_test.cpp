@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
+
 namespace hm::json {
 namespace {
 
@@ -75,6 +78,35 @@ TEST(Datetime, TextForms) {
     EXPECT_EQ(to_rfc3339_z(t.plus_nanos(-1)), "2029-12-31T23:59:59.999999999Z");
     EXPECT_EQ(to_rfc3339_z(Instant::from_unix_nanos(-1)), "1969-12-31T23:59:59.999999999Z");
     EXPECT_EQ(to_rfc3339_offset(Instant::from_unix_nanos(500'000'000)), "1970-01-01T00:00:00.500+00:00");
+}
+
+// Signed years of any width, the leap second and the ends of the range, in
+// all three forms; the longest texts the writer can be asked for.
+TEST(Datetime, TextFormsOfFarAndOddInstants) {
+    struct Case {
+        Instant t;
+        const char* z;
+        const char* offset;
+        const char* display;
+    };
+    const Case cases[] = {
+        {{std::numeric_limits<std::int64_t>::max(), 999'999'999}, "+292277026596-12-04T15:30:07.999999999Z",
+         "+292277026596-12-04T15:30:07.999999999+00:00", "+292277026596-12-04 15:30:07.999999999 UTC"},
+        {{std::numeric_limits<std::int64_t>::min(), 0}, "-292277022657-01-27T08:29:52Z",
+         "-292277022657-01-27T08:29:52+00:00", "-292277022657-01-27 08:29:52 UTC"},
+        {*parse_datetime("+10000-03-01T12:34:56.000789Z"), "+10000-03-01T12:34:56.000789Z",
+         "+10000-03-01T12:34:56.000789+00:00", "+10000-03-01 12:34:56.000789 UTC"},
+        {*parse_datetime("-0001-12-31T23:59:60.25Z"), "-0001-12-31T23:59:60.250Z", "-0001-12-31T23:59:60.250+00:00",
+         "-0001-12-31 23:59:60.250 UTC"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(to_rfc3339_z(c.t), c.z);
+        EXPECT_EQ(to_rfc3339_offset(c.t), c.offset);
+        EXPECT_EQ(to_utc_display(c.t), c.display);
+    }
+    std::string text = "at ";
+    write_rfc3339_z(cases[3].t, text);
+    EXPECT_EQ(text, std::string("at ") + cases[3].z);
 }
 
 TEST(Datetime, InstantsOrderChronologically) {

@@ -27,6 +27,18 @@ TEST(Uuid, ParsesEveryTextForm) {
     }
 }
 
+TEST(Uuid, TextFormsAgree) {
+    const Uuid id = *Uuid::parse("67e55044-10b1-426f-9247-bb680e5fe0c8");
+    const std::string text = "67e55044-10b1-426f-9247-bb680e5fe0c8";
+    EXPECT_EQ(id.to_string(), text);
+    for (const std::string prefix : {"", "evt_", "exec_", "a prefix longer than the text's small-string room "}) {
+        EXPECT_EQ(id.prefixed_text(prefix), prefix + text) << prefix;
+        std::string appended = prefix;
+        id.append_to(appended);
+        EXPECT_EQ(appended, prefix + text) << prefix;
+    }
+}
+
 TEST(Uuid, RefusesMalformedText) {
     for (const char* text : {"", "default", "67e55044-10b1-426f-9247-bb680e5fe0c", "67e55044_10b1-426f-9247-bb680e5fe0c8",
                              "67e55044-10b1-426f-9247-bb680e5fe0cg", "{67e55044-10b1-426f-9247-bb680e5fe0c8",

@@ -75,6 +75,10 @@ TEST(LineageEvent, PolicyDecisionCarriesOnlyItsFourTexts) {
                                                     R"(Document::"d")", "Deny");
     ASSERT_TRUE(event);
     EXPECT_EQ(event->kind(), EventKind::PolicyDecisionMade);
+    EXPECT_TRUE(is_event_id(event->event_id)) << event->event_id;
+    EXPECT_EQ(event->execution_id, "exec-1");
+    EXPECT_EQ(event->agent_id, "agent-1");
+    EXPECT_NE(event->emitted_at, Instant{});
     EXPECT_EQ(*payload_json(event->payload),
               R"({"principal":"Agent::\"a-1\"","action":"Action::\"read\"","resource":"Document::\"d\"",)"
               R"("decision":"Deny"})");
