@@ -79,7 +79,7 @@ Result<AuthorizationResponse> AuthzService::authorize(const AuthorizationRequest
     auto execution_id = request_execution_id(request);
     if (!execution_id) return std::unexpected(std::move(execution_id.error()));
     json::Object goal = goal_context({*storage_.session_store, *storage_.goal_store, *goals_}, request, false);
-    const json::Value context = enrich_context({request, *execution_id, *agent, intent_validation, std::move(goal),
+    json::Value context = enrich_context({request, *execution_id, *agent, intent_validation, std::move(goal),
                                                 run_scope_context(run_handles_.get(), request.context)});
     const json::Value principal_attributes =
         build_principal_attributes({*storage_.user_store, user_cache_}, request, context, *agent);
@@ -119,10 +119,11 @@ Result<AuthorizationResponse> AuthzService::authorize(const AuthorizationRequest
     emit_final_decision_event(publisher, request,
                               {*response.execution_id, response.decision, response.reason, *evaluation, context,
                                intent_validation});
-    // The results move into the answer, which writes them when it is written.
+    // The results move into the answer, which writes them when it is written;
+    // the enriched context moves into the details, its last reader.
     auto evaluated = std::make_shared<const EvaluatedPolicies>(loaded, std::move(*evaluation));
-    response.details =
-        policy_step_details({request, context, std::move(evaluated), merged, enforcement, approval_request_id});
+    response.details = policy_step_details(
+        {request, std::move(context), std::move(evaluated), merged, enforcement, approval_request_id});
     return response;
 }
 

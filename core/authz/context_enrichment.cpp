@@ -1,9 +1,10 @@
 #include "core/authz/context_enrichment.hpp"
 
+#include <algorithm>
+
 #include "core/authz/metrics.hpp"
 #include "core/authz/principal.hpp"
 #include "core/authz/run_handle_id.hpp"
-#include "core/json/datetime.hpp"
 #include "core/models/json_forms.hpp"
 #include "core/subagent_attenuation/run_handle_registry.hpp"
 
@@ -53,6 +54,31 @@ json::Object execution_facts(const std::optional<IntentDeclaration>& intent) {
     return out;
 }
 
+// A key of kReservedContextKeys, checked when compiled.
+class ReservedKey {
+public:
+    consteval ReservedKey(const char* key) : key_(key) {
+        if (std::find(kReservedContextKeys.begin(), kReservedContextKeys.end(), key_) == kReservedContextKeys.end())
+            throw "not a reserved context key";
+    }
+    [[nodiscard]] std::string_view text() const noexcept { return key_; }
+
+private:
+    std::string_view key_;
+};
+
+// Adds a server member under a reserved key, which strip_reserved_keys has
+// removed from the caller's members: the caller adds each such key once.
+void append_reserved(json::Object& context, ReservedKey key, json::Value value) {
+    context.append_unique(std::string(key.text()), std::move(value));
+}
+
+// The most members enrich_context adds besides the goal's.
+constexpr std::size_t kServerContextMembers = 14;
+
+// How the epoch reads with a "+00:00" offset.
+constexpr std::string_view kEpochOffsetText = "1970-01-01T00:00:00+00:00";
+
 }  // namespace
 
 void strip_reserved_keys(json::Object& context) {
@@ -79,49 +105,55 @@ std::optional<json::Object> run_scope_context(const subagent::RunHandleRegistry*
     return out;
 }
 
-json::Object default_anomaly_attributes() {
+json::Object default_anomaly_attributes(std::size_t room) {
     json::Object out;
-    out.reserve(4);
+    out.reserve(4 + room);
     out.append_unique("anomaly_score", 0);
     out.append_unique("quarantined", false);
-    out.append_unique("last_anomaly_at", to_rfc3339_offset(Instant{}));
+    out.append_unique("last_anomaly_at", kEpochOffsetText);
     out.append_unique("anomaly_override", false);
     return out;
 }
 
 json::Value enrich_context(EnrichmentInput input) {
     const AuthorizationRequest& request = input.request;
-    if (!request.context.is_object()) return request.context;
-    json::Value enriched = request.context;
-    json::Object& context = enriched.as_object();
+    const json::Object* caller = request.context.if_object();
+    if (caller == nullptr) return request.context;
+    // One allocation for the caller's members and every member added below.
+    json::Object context;
+    context.reserve(caller->size() + kServerContextMembers + input.goal.size());
+    for (const json::Member& member : *caller) context.append_unique(member.key, member.value);
 
     strip_reserved_keys(context);
     if (request.enforced_at) context.set("enforcement_point", enforcement_point_text(*request.enforced_at));
-    if (input.run_scope) context.set("delegation_scope", std::move(*input.run_scope));
-    if (auto subject = identity_claims_context(request.caller_claims)) context.set("subject", std::move(*subject));
-    context.set("execution_id", input.execution_id);
+    // Up to the goal's members every key is reserved, so stripped above, and
+    // added once: no need to look for it.
+    if (input.run_scope) append_reserved(context, "delegation_scope", std::move(*input.run_scope));
+    if (auto subject = identity_claims_context(request.caller_claims))
+        append_reserved(context, "subject", std::move(*subject));
+    append_reserved(context, "execution_id", input.execution_id);
     if (request.parent_execution_id) {
-        context.set("parent_execution_id", *request.parent_execution_id);
-        context.set("execution_depth", request.parent_execution_id->empty() ? 0 : 1);
+        append_reserved(context, "parent_execution_id", *request.parent_execution_id);
+        append_reserved(context, "execution_depth", request.parent_execution_id->empty() ? 0 : 1);
     }
-    if (request.session_id) context.set("session_id", *request.session_id);
+    if (request.session_id) append_reserved(context, "session_id", *request.session_id);
 
     const Authority authority = authority_of(request, input.agent);
     const std::string_view mode = authority.greenfield ? "greenfield" : "brownfield";
-    if (authority.is_agent) context.set("authority_class", authority.authority_class);
-    context.set("intent_enforcement_mode", mode);
+    if (authority.is_agent) append_reserved(context, "authority_class", authority.authority_class);
+    append_reserved(context, "intent_enforcement_mode", mode);
 
-    json::Object agent = default_anomaly_attributes();
+    json::Object agent = default_anomaly_attributes(2);
     agent.append_unique("authority_class", authority.authority_class);
     agent.append_unique("intent_enforcement_mode", mode);
-    context.set("agent", std::move(agent));
-    context.set("execution", execution_facts(request.intent));
+    append_reserved(context, "agent", std::move(agent));
+    append_reserved(context, "execution", execution_facts(request.intent));
 
     for (json::Member& member : input.goal) context.set(std::move(member.key), std::move(member.value));
     if (request.intent) context.set("intent_category", request.intent->category.text());
     if (input.intent_validation) context.set("intent_aligned", input.intent_validation->action_aligned);
     context.set("context_enriched_by", "hm-vesk");
-    return enriched;
+    return context;
 }
 
 }  // namespace hm::authz

@@ -33,8 +33,8 @@ inline constexpr std::string_view kDefaultAuthorityClass = "Constrained";
 void strip_reserved_keys(json::Object& context);
 
 // {"anomaly_score": 0, "quarantined": false, "last_anomaly_at": the epoch with
-// a "+00:00" offset, "anomaly_override": false}.
-[[nodiscard]] json::Object default_anomaly_attributes();
+// a "+00:00" offset, "anomaly_override": false}, with room for `room` more members.
+[[nodiscard]] json::Object default_anomaly_attributes(std::size_t room = 0);
 
 // The scope of the live run the caller's context names under "run_handle_id":
 // {"allowed_actions", "allowed_intents", "max_depth", "depth"}. Nothing without

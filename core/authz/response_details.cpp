@@ -8,6 +8,7 @@ namespace hm::authz {
 json::Value intent_summary(const std::optional<IntentDeclaration>& intent) {
     if (!intent) return nullptr;
     json::Object out;
+    out.reserve(5);
     out.append_unique("objective", intent->objective);
     out.append_unique("category", intent->category.text());
     out.append_unique("risk_level", display_name(intent->risk_level));
@@ -16,13 +17,13 @@ json::Value intent_summary(const std::optional<IntentDeclaration>& intent) {
     return out;
 }
 
-json::Object policy_step_details(const DetailsInput& input) {
+json::Object policy_step_details(DetailsInput input) {
     json::Object details;
     details.reserve(13);
     details.append_unique("principal", input.request.principal);
     details.append_unique("action", input.request.action);
     details.append_unique("resource", input.request.resource);
-    details.append_unique("context", input.context);
+    details.append_unique("context", std::move(input.context));
     details.append_unique("evaluation_time_ms", input.evaluated->evaluation.evaluation_time_ms);
     details.append_unique("policies_evaluated", policies_evaluated_json(input.evaluated));
     details.append_unique("policy_results", policy_results_json(input.evaluated));

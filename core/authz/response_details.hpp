@@ -17,7 +17,7 @@ namespace hm::authz {
 
 struct DetailsInput {
     const AuthorizationRequest& request;
-    const json::Value& context;  // as enriched
+    json::Value context;  // as enriched; it moves into the details
     std::shared_ptr<const EvaluatedPolicies> evaluated;
     const std::optional<policy::Obligations>& obligations;  // merged, for an Allow
     const EnforcementOutcome& enforcement;
@@ -27,7 +27,7 @@ struct DetailsInput {
 // principal, action, resource, context, evaluation_time_ms, policies_evaluated,
 // policy_results, intent, then when there is something to say: obligations,
 // quarantine, escalation_required with approval_request_id, enforcement.
-[[nodiscard]] json::Object policy_step_details(const DetailsInput& input);
+[[nodiscard]] json::Object policy_step_details(DetailsInput input);
 
 // {"objective", "category", "risk_level", "has_justification", "human_approved"}, or null.
 [[nodiscard]] json::Value intent_summary(const std::optional<IntentDeclaration>& intent);
