@@ -72,6 +72,26 @@ void write(const Value& value, std::string& out) {
     }
 }
 
+std::size_t size_hint(const Value& value) noexcept {
+    switch (value.storage().index()) {
+        case 0: return 4;
+        case 1: return 5;
+        case 2: case 3: case 4: return 8;
+        case 5: return value.as_string().size() + 2;
+        case 6: {
+            std::size_t bytes = 2;
+            for (const Value& item : value.as_array()) bytes += size_hint(item) + 1;
+            return bytes;
+        }
+        case 7: {
+            std::size_t bytes = 2;
+            for (const Member& member : value.as_object()) bytes += member.key.size() + 4 + size_hint(member.value);
+            return bytes;
+        }
+        default: return value.as_written().source->size_hint();
+    }
+}
+
 std::string to_string(const Value& value) {
     std::string out;
     write(value, out);

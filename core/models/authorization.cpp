@@ -3,22 +3,11 @@
 #include "core/json/write.hpp"
 
 namespace hm {
-namespace {
-
-// About the bytes of the details written by their sources: most of a large answer.
-std::size_t written_detail_bytes(const json::Value& details) {
-    std::size_t bytes = 0;
-    if (const json::Object* object = details.if_object())
-        for (const json::Member& member : *object)
-            if (member.value.is_written()) bytes += member.value.as_written().source->size_hint();
-    return bytes;
-}
-
-}  // namespace
 
 std::string to_json_text(const AuthorizationResponse& response) {
     std::string out;
-    out.reserve(1024 + written_detail_bytes(response.details));
+    // The details are most of the text; the rest is short, or a few warnings.
+    out.reserve(512 + response.reason.size() + json::size_hint(response.details));
     out.append("{\"decision\":");
     json::write_string(response.decision, out);
     out.append(",\"reason\":");
@@ -37,7 +26,7 @@ std::string to_json_text(const AuthorizationResponse& response) {
     }
     if (response.intent_validation) {
         out.append(",\"intent_validation\":");
-        json::write(response.intent_validation->to_json(), out);
+        response.intent_validation->write_json(out);
     }
     if (response.execution_id) {
         out.append(",\"execution_id\":");

@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "core/json/value.hpp"
-
 namespace hm {
 
 struct IntentValidationResult {
@@ -18,8 +16,9 @@ struct IntentValidationResult {
     std::vector<std::string> errors;
     std::vector<std::string> warnings;
 
-    // All eight members, always, in declaration order.
-    [[nodiscard]] json::Value to_json() const;
+    // Appends the compact JSON object: all eight members, always, in
+    // declaration order.
+    void write_json(std::string& out) const;
 
     friend bool operator==(const IntentValidationResult&, const IntentValidationResult&) = default;
 };

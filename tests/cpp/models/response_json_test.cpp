@@ -25,13 +25,13 @@ TEST(ResponseJson, MembersInOrderWithOptionalOnesLeftOut) {
     full.decision = "Terminate";
     full.reason = "r";
     full.error = "e";
-    full.intent_validation = IntentValidationResult{true, false, true, false, true, false, {"x"}, {}};
+    full.intent_validation = IntentValidationResult{true, false, true, false, true, false, {"x", "y\"z"}, {}};
     full.execution_id = "exec_1";
     EXPECT_EQ(to_json_text(full),
               R"({"decision":"Terminate","reason":"r","request_id":"req","timestamp":"2024-05-01T10:00:00Z",)"
               R"("details":{"b":1,"a":[]},"error":"e","intent_validation":{"valid":true,"action_aligned":false,)"
               R"("resource_aligned":true,"capability_matched":false,"expired":true,"requires_approval":false,)"
-              R"("errors":["x"],"warnings":[]},"execution_id":"exec_1"})");
+              R"("errors":["x","y\"z"],"warnings":[]},"execution_id":"exec_1"})");
 }
 
 TEST(ResponseJson, TimestampFraction) {
