@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "core/json/scan.hpp"
 
@@ -24,6 +25,34 @@ constexpr std::array<char, 256> kEscapes = [] {
     table['\\'] = '\\';
     return table;
 }();
+
+// '"', the text, '"' and, after a key, ':' in one step: for the common text
+// that needs no escape.
+void append_quoted(std::string_view text, bool colon, std::string& out) {
+    const std::size_t at = out.size();
+    const std::size_t size = at + text.size() + 2 + (colon ? 1 : 0);
+    // The callback's own size argument is not used: libstdc++ 12 passes the
+    // grown capacity there when the string had to grow.
+    out.resize_and_overwrite(size, [&](char* p, std::size_t) {
+        p += at;
+        *p++ = '"';
+        if (!text.empty()) std::memcpy(p, text.data(), text.size());
+        p += text.size();
+        *p++ = '"';
+        if (colon) *p = ':';
+        return size;
+    });
+}
+
+// A quoted member key and its colon.
+void write_key(std::string_view key, std::string& out) {
+    if (find_string_stop(key, 0) == key.size()) {
+        append_quoted(key, true, out);
+        return;
+    }
+    write_string(key, out);
+    out += ':';
+}
 
 template <class Int>
 void write_integer(Int n, std::string& out) {
@@ -49,8 +78,7 @@ void write_object(const Object& object, std::string& out) {
     for (const Member& member : object) {
         if (!first) out += ',';
         first = false;
-        write_string(member.key, out);
-        out += ':';
+        write_key(member.key, out);
         write(member.value, out);
     }
     out += '}';
@@ -101,10 +129,7 @@ std::string to_string(const Value& value) {
 void write_string(std::string_view text, std::string& out) {
     std::size_t stop = find_string_stop(text, 0);
     if (stop == text.size()) {
-        // Nothing to escape, the common case.
-        out += '"';
-        out.append(text);
-        out += '"';
+        append_quoted(text, false, out);
         return;
     }
     out += '"';

@@ -80,6 +80,21 @@ TEST(Write, StringsEscapeOnlyQuotesBackslashesAndControls) {
     }
 }
 
+// Whatever the output holds and however full it is, writing appends after it.
+TEST(Write, AppendsAfterWhatTheOutputHolds) {
+    const Value value(Object{{"plain", "a long enough text to need room"}, {"k\ney", "v"}});
+    const std::string written = R"({"plain":"a long enough text to need room","k\ney":"v"})";
+    for (const std::size_t held : {0, 1, 15, 16, 31, 64, 200}) {
+        for (const bool full : {true, false}) {
+            std::string out(held, 'x');
+            if (full) out.shrink_to_fit();
+            else out.reserve(held + written.size());
+            write(value, out);
+            EXPECT_EQ(out, std::string(held, 'x') + written) << held << (full ? " full" : " with room");
+        }
+    }
+}
+
 TEST(Write, CompactValuesInInsertionOrder) {
     Object inner{{"z", Value(std::int64_t{-9223372036854775807 - 1})}, {"a", Value(std::numeric_limits<std::uint64_t>::max())}};
     const Value value(Object{{"b", Value(Array{Value(), Value(true), Value(1.5), Value("x")})}, {"a", Value(std::move(inner))}});
