@@ -35,11 +35,6 @@ Value& Object::set(std::string key, Value value) {
     return append_unique(std::move(key), std::move(value));
 }
 
-Value& Object::append_unique(std::string key, Value value) {
-    members_.push_back(Member{std::move(key), std::move(value)});
-    return members_.back().value;
-}
-
 bool Object::erase(std::string_view key) {
     auto it = std::find_if(members_.begin(), members_.end(), [&](const Member& m) { return m.key == key; });
     if (it == members_.end()) return false;

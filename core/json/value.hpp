@@ -168,6 +168,10 @@ inline std::size_t Object::size() const noexcept { return members_.size(); }
 inline bool Object::empty() const noexcept { return members_.empty(); }
 inline void Object::reserve(std::size_t n) { members_.reserve(n); }
 
+inline Value& Object::append_unique(std::string key, Value value) {
+    return members_.emplace_back(std::move(key), std::move(value)).value;
+}
+
 inline Member& Object::emplace_unique(std::string_view key) {
     return members_.emplace_back(std::string(key));
 }
