@@ -1,6 +1,8 @@
 #include "core/authz/context_enrichment.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 #include "core/authz/metrics.hpp"
 #include "core/authz/principal.hpp"
@@ -54,6 +56,21 @@ json::Object execution_facts(const std::optional<IntentDeclaration>& intent) {
     return out;
 }
 
+// For each key length, the entries of kReservedContextKeys of that length as bits.
+constexpr std::array<std::uint32_t, 32> kReservedKeysByLength = [] {
+    static_assert(kReservedContextKeys.size() <= 32);
+    std::array<std::uint32_t, 32> masks{};
+    for (std::size_t i = 0; i < kReservedContextKeys.size(); ++i) masks.at(kReservedContextKeys[i].size()) |= 1u << i;
+    return masks;
+}();
+
+bool is_reserved_key(std::string_view key) noexcept {
+    if (key.size() >= kReservedKeysByLength.size()) return false;
+    for (std::uint32_t candidates = kReservedKeysByLength[key.size()]; candidates != 0; candidates &= candidates - 1)
+        if (kReservedContextKeys[static_cast<std::size_t>(std::countr_zero(candidates))] == key) return true;
+    return false;
+}
+
 // A key of kReservedContextKeys, checked when compiled.
 class ReservedKey {
 public:
@@ -82,6 +99,9 @@ constexpr std::string_view kEpochOffsetText = "1970-01-01T00:00:00+00:00";
 }  // namespace
 
 void strip_reserved_keys(json::Object& context) {
+    // Most contexts hold none, which one look at each member settles.
+    if (std::none_of(context.begin(), context.end(), [](const json::Member& m) { return is_reserved_key(m.key); }))
+        return;
     for (const std::string_view key : kReservedContextKeys) {
         if (context.erase(key)) metrics::increment_counter("hm_vesk_caller_context_key_stripped_total", {"key", key});
     }

@@ -27,6 +27,12 @@ TEST(StripReservedKeys, LastMemberFillsEachFreedSlot) {
     strip_reserved_keys(mixed);
     EXPECT_EQ(keys_of(mixed), (Texts{"z", "x", "y"}));
 
+    // Keys that only resemble reserved ones stay where they are.
+    json::Object near{{"trust_levex", 1}, {"Agent", 2}, {"ap", 3}, {"trust_level_", 4}, {"", 5}};
+    const json::Object untouched = near;
+    strip_reserved_keys(near);
+    EXPECT_EQ(near, untouched);
+
     json::Object all;
     for (std::string_view key : kReservedContextKeys) all.append_unique(std::string(key), true);
     strip_reserved_keys(all);
