@@ -19,14 +19,8 @@ DeterminingIds::DeterminingIds(const std::vector<std::string>& ids) : ids_(ids) 
     }
 }
 
-DeterminingIds::Slot* DeterminingIds::find(std::size_t hash, std::string_view id) noexcept {
-    for (std::size_t at = hash & mask_; slots_[at].id != kEmpty; at = (at + 1) & mask_)
-        if (slots_[at].hash == hash && ids_[slots_[at].id] == id) return &slots_[at];
-    return nullptr;
-}
-
 bool DeterminingIds::list_once(std::string_view id) noexcept {
-    Slot* slot = find(std::hash<std::string_view>{}(id), id);
+    Slot* slot = find(std::hash<std::string_view>{}(id), [id] { return id; });
     if (slot == nullptr || slot->listed) return false;
     slot->listed = true;
     return true;

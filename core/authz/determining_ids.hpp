@@ -22,13 +22,10 @@ public:
     // a determining id has the same hash.
     template <typename IdOf>
     bool mark_listed(std::size_t hash, IdOf id_of) noexcept {
-        for (std::size_t at = hash & mask_; slots_[at].id != kEmpty; at = (at + 1) & mask_) {
-            if (slots_[at].hash == hash && ids_[slots_[at].id] == id_of()) {
-                slots_[at].listed = true;
-                return true;
-            }
-        }
-        return false;
+        Slot* slot = find(hash, id_of);
+        if (slot == nullptr) return false;
+        slot->listed = true;
+        return true;
     }
     // Marks `id` listed; false when it already was.
     bool list_once(std::string_view id) noexcept;
@@ -41,7 +38,13 @@ private:
     };
     static constexpr std::uint32_t kEmpty = UINT32_MAX;
 
-    Slot* find(std::size_t hash, std::string_view id) noexcept;
+    // The slot of the id whose hash is `hash`; `id_of()` is called only on a hash match.
+    template <typename IdOf>
+    Slot* find(std::size_t hash, IdOf id_of) noexcept {
+        for (std::size_t at = hash & mask_; slots_[at].id != kEmpty; at = (at + 1) & mask_)
+            if (slots_[at].hash == hash && ids_[slots_[at].id] == id_of()) return &slots_[at];
+        return nullptr;
+    }
 
     const std::vector<std::string>& ids_;
     std::vector<Slot> slots_;
