@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/authz/policy_result.hpp"
@@ -45,6 +46,9 @@ struct EvaluationInput {
                                                          const EvaluationInput& input);
 
 struct DecisionAndReason {
+    DecisionAndReason(Decision decision_, std::string reason_, std::string_view hard_decision_ = {})
+        : decision(decision_), reason(std::move(reason_)), hard_decision(hard_decision_) {}
+
     Decision decision = Decision::Deny;
     std::string reason;
     // The decision of a hard effect that overrode a Deny ("Terminate", ...).
