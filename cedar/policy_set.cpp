@@ -10,34 +10,71 @@ std::expected<PolicySet, ParseError> PolicySet::parse(std::string_view text) {
     auto policies = parse_policies(text);
     if (!policies) return std::unexpected(policies.error());
     PolicySet set;
-    for (auto& p : *policies) {
-        // Generated ids are distinct.
-        auto added = set.add(std::move(p));
-        (void)added;
-    }
+    // Generated ids are distinct.
+    auto added = set.add_all(std::move(*policies));
+    (void)added;
     return set;
 }
 
 auto PolicySet::id_lower_bound(std::string_view id) const -> std::vector<ScopeIndex::Position>::const_iterator {
-    return std::lower_bound(by_id_.begin(), by_id_.end(), id, [&](ScopeIndex::Position p, std::string_view key) {
-        return std::string_view(policies_[p]->id().str()) < key;
-    });
+    return std::lower_bound(by_id_.begin(), by_id_.end(), id,
+                            [&](ScopeIndex::Position p, std::string_view key) { return std::string_view(id_at(p)) < key; });
 }
 
 std::expected<void, std::string> PolicySet::add(Policy policy) {
-    const auto at = id_lower_bound(policy.id().str());
-    if (at != by_id_.end() && policies_[*at]->id() == policy.id())
-        return std::unexpected("duplicate template or policy id `" + policy.id().str() + "`");
-    const auto position = static_cast<ScopeIndex::Position>(policies_.size());
-    by_id_.insert(at, position);
-    policies_.push_back(owned_.push(std::move(policy)));
-    scope_index_.add(policies_, position);
+    std::vector<Policy> one;
+    one.push_back(std::move(policy));
+    return add_all(std::move(one));
+}
+
+std::expected<void, std::string> PolicySet::add_all(std::vector<Policy> added) {
+    // Positions in `added` ordered by id, earlier first among equal ids.
+    std::vector<std::size_t> by_new_id(added.size());
+    for (std::size_t i = 0; i < added.size(); ++i) by_new_id[i] = i;
+    std::stable_sort(by_new_id.begin(), by_new_id.end(),
+                     [&](std::size_t a, std::size_t b) { return added[a].id() < added[b].id(); });
+    std::size_t first_duplicate = added.size();
+    for (std::size_t k = 0; k < by_new_id.size(); ++k) {
+        const std::size_t i = by_new_id[k];
+        const bool repeats = k > 0 && added[by_new_id[k - 1]].id() == added[i].id();
+        if (repeats || find(added[i].id().str()) != nullptr) first_duplicate = std::min(first_duplicate, i);
+    }
+    if (first_duplicate != added.size())
+        return std::unexpected("duplicate template or policy id `" + added[first_duplicate].id().str() + "`");
+
+    const auto first = static_cast<ScopeIndex::Position>(policies_.size());
+    policies_.reserve(policies_.size() + added.size());
+    for (Policy& policy : added) policies_.push_back(owned_.push(std::move(policy)));
+    const std::size_t old_size = by_id_.size();
+    by_id_.reserve(old_size + added.size());
+    for (const std::size_t i : by_new_id) by_id_.push_back(first + static_cast<ScopeIndex::Position>(i));
+    std::inplace_merge(by_id_.begin(), by_id_.begin() + static_cast<std::ptrdiff_t>(old_size), by_id_.end(),
+                       [&](ScopeIndex::Position a, ScopeIndex::Position b) { return id_at(a) < id_at(b); });
+    scope_index_.add(policies_, first);
     return {};
+}
+
+PolicySet PolicySet::without(const std::function<bool(const Policy&)>& drop) const {
+    PolicySet out;
+    std::vector<ScopeIndex::Position> moved_to(policies_.size(), ScopeIndex::kDropped);
+    out.policies_.reserve(policies_.size());
+    for (std::size_t p = 0; p < policies_.size(); ++p) {
+        if (drop(*policies_[p])) continue;
+        moved_to[p] = static_cast<ScopeIndex::Position>(out.policies_.size());
+        // Copied into the new set's own stack, so a dropped policy goes with
+        // the last set that holds it.
+        out.policies_.push_back(out.owned_.push(*policies_[p]));
+    }
+    out.by_id_.reserve(out.policies_.size());
+    for (const ScopeIndex::Position p : by_id_)
+        if (moved_to[p] != ScopeIndex::kDropped) out.by_id_.push_back(moved_to[p]);
+    out.scope_index_ = scope_index_.kept(moved_to);
+    return out;
 }
 
 const Policy* PolicySet::find(std::string_view id) const noexcept {
     const auto at = id_lower_bound(id);
-    return at != by_id_.end() && policies_[*at]->id().str() == id ? policies_[*at] : nullptr;
+    return at != by_id_.end() && id_at(*at) == id ? policies_[*at] : nullptr;
 }
 
 }  // namespace cedar

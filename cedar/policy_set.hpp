@@ -2,6 +2,7 @@
 #pragma once
 
 #include <expected>
+#include <functional>
 #include <string>
 #include <span>
 #include <string_view>
@@ -23,6 +24,14 @@ public:
 
     // Refuses an id already present: "duplicate template or policy id `{id}`".
     [[nodiscard]] std::expected<void, std::string> add(Policy policy);
+    // Adds every policy, in order, or none: refuses, as add() would, the
+    // first whose id is present or comes earlier in `added`. Costs
+    // O(n + k log k) for k policies added to n, so a set grown in batches
+    // stays linear in its size.
+    [[nodiscard]] std::expected<void, std::string> add_all(std::vector<Policy> added);
+    // This set without the policies `drop` names; the rest keep their order.
+    // Costs O(n).
+    [[nodiscard]] PolicySet without(const std::function<bool(const Policy&)>& drop) const;
 
     // Null when absent.
     [[nodiscard]] const Policy* find(std::string_view id) const noexcept;
@@ -38,6 +47,7 @@ public:
 
 private:
     [[nodiscard]] std::vector<ScopeIndex::Position>::const_iterator id_lower_bound(std::string_view id) const;
+    [[nodiscard]] const std::string& id_at(ScopeIndex::Position p) const noexcept { return policies_[p]->id().str(); }
 
     // The policies are owned by a stack shared between copies and seen
     // through plain pointers, so copying a set of n policies (as publishing a

@@ -26,29 +26,53 @@ std::span<const ScopeIndex::Position> keyed(std::span<const Policy* const> polic
     return {first, last};
 }
 
-// The new position is the largest, so it goes after every equal key.
-void insert_keyed(std::span<const Policy* const> policies, std::vector<ScopeIndex::Position>& list, Key key,
-                  ScopeIndex::Position position) {
-    const EntityUid& uid = key_of(*policies[position], key);
-    const auto at = std::upper_bound(list.begin(), list.end(), uid, [&](const EntityUid& u, ScopeIndex::Position p) {
-        return u < key_of(*policies[p], key);
-    });
-    list.insert(at, position);
+// Orders the positions appended to `list` from `old_size` on by key and
+// merges them in. They are larger than every earlier position, so stable
+// steps keep equal keys in position order.
+void merge_appended(std::span<const Policy* const> policies, std::vector<ScopeIndex::Position>& list, Key key,
+                    std::size_t old_size) {
+    const auto by_key = [&](ScopeIndex::Position a, ScopeIndex::Position b) {
+        return key_of(*policies[a], key) < key_of(*policies[b], key);
+    };
+    const auto middle = list.begin() + static_cast<std::ptrdiff_t>(old_size);
+    std::stable_sort(middle, list.end(), by_key);
+    std::inplace_merge(list.begin(), middle, list.end(), by_key);
+}
+
+std::vector<ScopeIndex::Position> kept_positions(const std::vector<ScopeIndex::Position>& list,
+                                                 std::span<const ScopeIndex::Position> moved_to) {
+    std::vector<ScopeIndex::Position> out;
+    out.reserve(list.size());
+    for (const ScopeIndex::Position p : list)
+        if (moved_to[p] != ScopeIndex::kDropped) out.push_back(moved_to[p]);
+    return out;
 }
 
 }  // namespace
 
-void ScopeIndex::add(std::span<const Policy* const> policies, Position position) {
-    const Policy& policy = *policies[position];
-    if (policy.principal().kind == EntityConstraint::Kind::Eq) {
-        insert_keyed(policies, by_principal_, Key::Principal, position);
-    } else if (policy.resource().kind == EntityConstraint::Kind::Eq) {
-        insert_keyed(policies, by_resource_, Key::Resource, position);
-    } else if (policy.action().kind == ActionConstraint::Kind::Eq) {
-        insert_keyed(policies, by_action_, Key::Action, position);
-    } else {
-        rest_.push_back(position);
+void ScopeIndex::add(std::span<const Policy* const> policies, Position first) {
+    const std::size_t principal_size = by_principal_.size();
+    const std::size_t resource_size = by_resource_.size();
+    const std::size_t action_size = by_action_.size();
+    for (auto position = first; position < policies.size(); ++position) {
+        const Policy& policy = *policies[position];
+        if (policy.principal().kind == EntityConstraint::Kind::Eq) by_principal_.push_back(position);
+        else if (policy.resource().kind == EntityConstraint::Kind::Eq) by_resource_.push_back(position);
+        else if (policy.action().kind == ActionConstraint::Kind::Eq) by_action_.push_back(position);
+        else rest_.push_back(position);
     }
+    merge_appended(policies, by_principal_, Key::Principal, principal_size);
+    merge_appended(policies, by_resource_, Key::Resource, resource_size);
+    merge_appended(policies, by_action_, Key::Action, action_size);
+}
+
+ScopeIndex ScopeIndex::kept(std::span<const Position> moved_to) const {
+    ScopeIndex out;
+    out.by_principal_ = kept_positions(by_principal_, moved_to);
+    out.by_resource_ = kept_positions(by_resource_, moved_to);
+    out.by_action_ = kept_positions(by_action_, moved_to);
+    out.rest_ = kept_positions(rest_, moved_to);
+    return out;
 }
 
 std::array<std::span<const ScopeIndex::Position>, 4> ScopeIndex::candidates(std::span<const Policy* const> policies,

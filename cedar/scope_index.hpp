@@ -17,11 +17,18 @@ namespace cedar {
 class ScopeIndex {
 public:
     using Position = std::uint32_t;
+    static constexpr Position kDropped = UINT32_MAX;
 
-    // Files the policy at `position` (the last of `policies`) under the first
-    // of its principal, resource and action equality constraints; a policy
-    // with none of them (only `in`, `is` or no constraints) goes to the rest.
-    void add(std::span<const Policy* const> policies, Position position);
+    // Files each policy from `first` to the end of `policies` (the ones just
+    // appended) under the first of its principal, resource and action
+    // equality constraints; a policy with none of them (only `in`, `is` or no
+    // constraints) goes to the rest. Costs O(n + k log k) for k new policies.
+    void add(std::span<const Policy* const> policies, Position first);
+
+    // The index of the policies that stay, each at its new position:
+    // `moved_to[p]` is where the policy at p went, or kDropped. The new
+    // positions must keep the old order.
+    [[nodiscard]] ScopeIndex kept(std::span<const Position> moved_to) const;
 
     // Disjoint lists whose union holds every policy whose scope can match
     // `request`; each list is in insertion order. Policies left out have a

@@ -31,13 +31,14 @@ AuthzService::AuthzService(std::shared_ptr<policy::CedarEngine> cedar, ServicePa
       run_handles_(std::move(parts.run_handles)) {}
 
 Result<void> AuthzService::add_policy(const Policy& policy) {
-    if (auto loaded = cedar_->add_policy(policy); !loaded) return loaded;
-    if (auto stored = storage_.policy_store->create_policy(policy); !stored) {
-        // The store's refusal is what the caller hears.
-        cedar_->remove_policy(policy.id);
-        return std::unexpected(std::move(stored.error()));
-    }
-    return {};
+    // The store is written inside the engine's load, once every check has
+    // passed: a policy the store refuses is never seen by any request, and
+    // the store's refusal is what the caller hears.
+    return cedar_->add_policy(policy, [&]() -> Result<void> {
+        auto stored = storage_.policy_store->create_policy(policy);
+        if (!stored) return std::unexpected(std::move(stored.error()));
+        return {};
+    });
 }
 
 Result<AuthorizationResponse> AuthzService::authorize(const AuthorizationRequest& request) {

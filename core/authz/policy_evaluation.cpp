@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_set>
 
+#include "base/keyed_hash.hpp"
 #include "core/authz/determining_ids.hpp"
 #include "core/authz/identifiers.hpp"
 #include "core/policy/entity_refs.hpp"
@@ -22,6 +24,29 @@ std::string join_reasons(const std::vector<std::string>& texts) {
     }
     return out;
 }
+
+// Redact names appended in the order met, each once. A few are checked by a
+// scan; past that a set of the names seen keeps a merge of many linear.
+class RedactNames {
+public:
+    explicit RedactNames(std::vector<std::string>& out) : out_(out) {}
+
+    void add(const std::string& name) {
+        if (out_.size() < kScanned) {
+            if (std::find(out_.begin(), out_.end(), name) != out_.end()) return;
+        } else {
+            if (seen_.empty()) seen_.insert(out_.begin(), out_.end());
+            if (!seen_.insert(name).second) return;
+        }
+        out_.push_back(name);
+    }
+
+private:
+    static constexpr std::size_t kScanned = 16;
+    std::vector<std::string>& out_;
+    // Views of the policies' own names, which outlive the merge.
+    std::unordered_set<std::string_view, base::KeyedStringHash, std::equal_to<>> seen_;
+};
 
 }  // namespace
 
@@ -101,13 +126,6 @@ DecisionAndReason decide_after_intent(Decision cedar_decision,
     return {cedar_decision, "Policy evaluation completed"};
 }
 
-void merge_obligations(policy::Obligations& into, const policy::Obligations& from) {
-    for (const std::string& name : from.redact)
-        if (std::find(into.redact.begin(), into.redact.end(), name) == into.redact.end()) into.redact.push_back(name);
-    if (from.max_items) into.max_items = into.max_items ? std::min(*into.max_items, *from.max_items) : *from.max_items;
-    if (from.log_values) into.log_values = into.log_values ? (*into.log_values && *from.log_values) : *from.log_values;
-}
-
 std::optional<policy::Obligations> response_obligations(Decision decision,
                                                         std::vector<PolicyResult>& results) {
     if (decision != Decision::Allow) {
@@ -115,8 +133,16 @@ std::optional<policy::Obligations> response_obligations(Decision decision,
         return std::nullopt;
     }
     policy::Obligations merged;
-    for (const PolicyResult& result : results)
-        if (const policy::Obligations* obligations = result.obligations()) merge_obligations(merged, *obligations);
+    RedactNames redact(merged.redact);
+    for (const PolicyResult& result : results) {
+        const policy::Obligations* from = result.obligations();
+        if (from == nullptr) continue;
+        for (const std::string& name : from->redact) redact.add(name);
+        if (from->max_items)
+            merged.max_items = merged.max_items ? std::min(*merged.max_items, *from->max_items) : *from->max_items;
+        if (from->log_values)
+            merged.log_values = merged.log_values ? (*merged.log_values && *from->log_values) : *from->log_values;
+    }
     if (merged.redact.empty() && !merged.max_items && !merged.log_values) return std::nullopt;
     return merged;
 }

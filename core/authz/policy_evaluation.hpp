@@ -68,13 +68,11 @@ struct DecisionAndReason {
 [[nodiscard]] DecisionAndReason decide_after_intent(Decision cedar_decision,
                                                     const std::optional<IntentValidationResult>& validation);
 
-// New redact names appended in order, the smaller max_items, log_values ANDed;
-// extra obligations are not merged.
-void merge_obligations(policy::Obligations& into, const policy::Obligations& from);
-
 // The obligations a response carries: for an Allow, those of every result
-// merged in order (nothing when they hold no redact name, max_items or
-// log_values); for any other decision nothing, and the results lose theirs.
+// merged in order (redact names in the order met, each once; the smaller
+// max_items; log_values ANDed; extra obligations not merged), nothing when
+// they hold no redact name, max_items or log_values; for any other decision
+// nothing, and the results lose theirs.
 [[nodiscard]] std::optional<policy::Obligations> response_obligations(Decision decision,
                                                                       std::vector<PolicyResult>& results);
 

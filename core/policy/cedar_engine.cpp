@@ -22,44 +22,71 @@ Result<std::shared_ptr<CedarEngine>> CedarEngine::create() {
     return std::make_shared<CedarEngine>(Token{}, std::make_shared<const cedar::Schema>(std::move(*schema)));
 }
 
-Result<void> CedarEngine::add_policy(const Policy& policy) {
+Result<void> CedarEngine::add_policy(const Policy& policy, const std::function<Result<void>()>& commit) {
     // Parsed once: the analysis reads this form and the policy set keeps it.
     auto parsed = cedar::parse_policy(policy.code, policy.id);
     if (!parsed) return std::unexpected(syntax_error(parsed.error().to_string()));
     auto analysis = analyze_policy(policy, facts_of(*parsed));
     if (!analysis) return std::unexpected(std::move(analysis.error()));
-    LoadedPolicy loaded{policy, std::move(*analysis), std::move(*parsed)};
+    auto loaded = std::make_shared<const LoadedPolicy>(policy, std::move(*analysis), std::move(*parsed));
 
     const std::lock_guard writer(write_mutex_);
-    const std::shared_ptr<const PolicySnapshot> current = snapshot();
-    // An id that is already loaded is refused before anything is published,
-    // so the earlier policy stays exactly as it was enforced.
-    if (current->find(policy.id) != nullptr)
+    // An id that is already loaded is refused before anything else, so the
+    // earlier policy stays exactly as it was enforced.
+    if (ids_.contains(policy.id))
         return std::unexpected(
             syntax_error("Failed to add policy to set: duplicate template or policy id `" + policy.id + "`"));
-    auto next = current->with(std::move(loaded));
-    if (!next) return std::unexpected(std::move(next.error()));
-    publish(std::move(*next));
+    // Room for the policy before the commit, so nothing can fail after it.
+    if (pending_.size() == pending_.capacity()) pending_.reserve(2 * pending_.size() + 16);
+    if (commit)
+        if (auto committed = commit(); !committed) return committed;
+    ids_.insert(loaded->record.id);
+    pending_.push_back(std::move(loaded));
+    stale_.store(true, std::memory_order_release);
     return {};
 }
 
 void CedarEngine::remove_policy(std::string_view id) {
     const std::lock_guard writer(write_mutex_);
-    const std::shared_ptr<const PolicySnapshot> current = snapshot();
-    if (current->find(id) == nullptr) return;
-    publish(current->without(id));
+    const auto loaded = ids_.find(id);
+    if (loaded == ids_.end()) return;
+    if (stale_.load(std::memory_order_relaxed) && !publish_pending()) return;
+    // The view goes first: the policy it points into may go with the snapshot.
+    ids_.erase(loaded);
+    publish(published()->without(id));
 }
 
 std::shared_ptr<const PolicySnapshot> CedarEngine::snapshot() const {
+    if (stale_.load(std::memory_order_acquire)) {
+        const std::lock_guard writer(write_mutex_);
+        // Another reader may have published them meanwhile.
+        if (stale_.load(std::memory_order_relaxed) && !publish_pending())
+            // Nothing is decided on a set that lacks policies whose load
+            // succeeded: with no policies every request is denied.
+            return std::make_shared<const PolicySnapshot>();
+    }
+    return published();
+}
+
+std::shared_ptr<const PolicySnapshot> CedarEngine::published() const {
     const std::lock_guard lock(current_mutex_);
     return current_;
 }
 
-void CedarEngine::publish(PolicySnapshot next) {
-    auto published = std::make_shared<const PolicySnapshot>(std::move(next));
+void CedarEngine::publish(PolicySnapshot next) const {
+    auto next_published = std::make_shared<const PolicySnapshot>(std::move(next));
     const std::lock_guard lock(current_mutex_);
-    current_.swap(published);
-    // The old snapshot is released outside the lock, when `published` goes.
+    current_.swap(next_published);
+    // The old snapshot is released outside the lock, when `next_published` goes.
+}
+
+bool CedarEngine::publish_pending() const {
+    auto next = published()->with(pending_);
+    if (!next) return false;
+    publish(std::move(*next));
+    pending_.clear();
+    stale_.store(false, std::memory_order_release);
+    return true;
 }
 
 Result<CedarDecision> CedarEngine::evaluate(const PolicySnapshot& loaded, const EvaluationRequest& request,

@@ -1,13 +1,17 @@
-// The policy layer's state: the snapshot of the loaded policies, published
-// whole on every load and removal, the built-in schema, and the evaluation.
+// The policy layer's state: the snapshot of the loaded policies, the policies
+// loaded since it was published, the built-in schema, and the evaluation.
 #pragma once
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
+#include "base/keyed_hash.hpp"
 #include "cedar/policy_set.hpp"
 #include "cedar/schema.hpp"
 #include "core/json/value.hpp"
@@ -41,13 +45,17 @@ public:
     CedarEngine& operator=(const CedarEngine&) = delete;
 
     // Loads a policy whole: it parses as one static policy under its id, its
-    // analysis succeeds and the policy set accepts it.
-    [[nodiscard]] Result<void> add_policy(const Policy& policy);
+    // analysis succeeds and its id is not loaded yet. Then `commit` (when
+    // given) runs, under the lock that orders loads; the policy is loaded only
+    // when it succeeds, and its failure is returned. So no request ever sees a
+    // policy that `commit` refused.
+    [[nodiscard]] Result<void> add_policy(const Policy& policy, const std::function<Result<void>()>& commit = {});
     // Takes a loaded policy out again; nothing happens for an id not loaded.
     void remove_policy(std::string_view id);
 
     // The policies loaded now. Later loads and removals publish a new
-    // snapshot and leave this one as it is.
+    // snapshot and leave this one as it is. The first call after loads
+    // publishes them, merged in one step.
     [[nodiscard]] std::shared_ptr<const PolicySnapshot> snapshot() const;
 
     // Cedar's decision over `policy_set`, turned into a Deny when an Allow
@@ -65,16 +73,31 @@ public:
     CedarEngine(Token, std::shared_ptr<const cedar::Schema> schema) : schema_(std::move(schema)) {}
 
 private:
+    // The snapshot last published.
+    [[nodiscard]] std::shared_ptr<const PolicySnapshot> published() const;
     // Publishes `next` in one step; the caller holds write_mutex_.
-    void publish(PolicySnapshot next);
+    void publish(PolicySnapshot next) const;
+    // Publishes the pending policies merged into the current snapshot; the
+    // caller holds write_mutex_. False, leaving them pending, only if the
+    // merge fails, which the id check on load rules out.
+    bool publish_pending() const;
 
     std::shared_ptr<const cedar::Schema> schema_;
-    // Writers take it for the whole of check, build and publish, so a
-    // duplicate id is refused against the snapshot it would be added to.
-    std::mutex write_mutex_;
+    // Orders loads, removals and publishing. A load checks its id, runs its
+    // commit and queues the policy under it; whoever next asks for a snapshot
+    // publishes the queue, so loading n policies one by one costs O(n) and a
+    // request after a load pays one merge of O(n).
+    mutable std::mutex write_mutex_;
+    // Loaded since the last publish, in load order.
+    mutable std::vector<std::shared_ptr<const LoadedPolicy>> pending_;
+    // Every loaded id, published or pending: views of the ids of the policies
+    // that pending_ and current_ hold.
+    std::unordered_set<std::string_view, base::KeyedStringHash, std::equal_to<>> ids_;
+    // Set when pending_ holds policies; cleared once they are published.
+    mutable std::atomic<bool> stale_ = false;
     // Guards only the pointer: readers copy it and read without a lock.
     mutable std::mutex current_mutex_;
-    std::shared_ptr<const PolicySnapshot> current_ = std::make_shared<const PolicySnapshot>();
+    mutable std::shared_ptr<const PolicySnapshot> current_ = std::make_shared<const PolicySnapshot>();
 };
 
 }  // namespace hm::policy

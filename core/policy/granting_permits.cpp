@@ -19,15 +19,13 @@ Result<GrantingAnswer> evaluate_granting_permits(const CedarEngine& engine, cons
                              select_policies(loaded, {principal.id, action.id, resource.id}, query.context));
     // One lookup per policy, however many are set aside.
     const std::unordered_set<std::string_view> set_aside(query.set_aside.begin(), query.set_aside.end());
-    auto set = policy_set_without(loaded.policy_set(), [&](const std::string& id) { return set_aside.contains(id); });
-    if (!set)
-        return std::unexpected(
-            AuthzError(ErrorKind::CedarEvaluation, "permit-only policy set construction failed: " + set.error()));
+    const cedar::PolicySet set =
+        loaded.policy_set().without([&](const cedar::Policy& policy) { return set_aside.contains(policy.id().str()); });
 
     const EvaluationRequest request{principal.id,       action.id,          resource.id,
                                     types.principal_type, types.action_type, types.resource_type,
                                     query.context,       query.principal_attributes};
-    auto decision = engine.evaluate(loaded, request, *set);
+    auto decision = engine.evaluate(loaded, request, set);
     if (!decision) return std::unexpected(std::move(decision.error()));
     GrantingAnswer answer;
     if (decision->decision == Decision::Allow) answer.permits = std::move(decision->policy_ids);

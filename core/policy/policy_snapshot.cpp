@@ -1,6 +1,7 @@
 #include "core/policy/policy_snapshot.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 namespace hm::policy {
 namespace {
@@ -9,6 +10,10 @@ bool selected_before(const LoadedPolicy& a, const LoadedPolicy& b) {
     if (a.analysis.complexity != b.analysis.complexity) return a.analysis.complexity < b.analysis.complexity;
     return a.record.id < b.record.id;
 }
+
+bool entry_before(const SelectionEntry& a, const SelectionEntry& b) { return selected_before(*a.policy, *b.policy); }
+
+bool id_before(LoadedPolicyPtr a, LoadedPolicyPtr b) { return a->record.id < b->record.id; }
 
 auto id_lower_bound(const std::vector<const LoadedPolicy*>& by_id, std::string_view id) {
     return std::lower_bound(by_id.begin(), by_id.end(), id,
@@ -27,34 +32,39 @@ const PolicyAnalysis* PolicySnapshot::analysis(std::string_view id) const noexce
     return loaded == nullptr ? nullptr : &loaded->analysis;
 }
 
-Result<PolicySnapshot> PolicySnapshot::with(LoadedPolicy loaded) const {
+Result<PolicySnapshot> PolicySnapshot::with(std::span<const std::shared_ptr<const LoadedPolicy>> added) const {
     PolicySnapshot next;
     next.owned_ = owned_;
-    const LoadedPolicyPtr policy = next.owned_.push(std::make_shared<const LoadedPolicy>(std::move(loaded)))->get();
-    next.policy_set_ = policy_set_;
-    // An inactive policy is kept, but Cedar never sees it.
-    if (policy->record.active) {
-        if (auto added = next.policy_set_.add(policy->parsed); !added)
-            return std::unexpected(
-                AuthzError(ErrorKind::PolicySyntax, "Failed to add policy to set: " + added.error()));
+    std::vector<LoadedPolicyPtr> fresh;
+    fresh.reserve(added.size());
+    std::vector<cedar::Policy> active;
+    for (const std::shared_ptr<const LoadedPolicy>& policy : added) {
+        fresh.push_back(next.owned_.push(policy)->get());
+        // An inactive policy is kept, but Cedar never sees it.
+        if (policy->record.active) active.push_back(policy->parsed);
     }
-    const auto by_id_at = id_lower_bound(by_id_, policy->record.id);
-    next.by_id_.reserve(by_id_.size() + 1);
-    next.by_id_.insert(next.by_id_.end(), by_id_.begin(), by_id_at);
-    next.by_id_.push_back(policy);
-    next.by_id_.insert(next.by_id_.end(), by_id_at, by_id_.end());
+    next.policy_set_ = policy_set_;
+    if (auto joined = next.policy_set_.add_all(std::move(active)); !joined)
+        return std::unexpected(AuthzError(ErrorKind::PolicySyntax, "Failed to add policy to set: " + joined.error()));
 
-    const auto at = std::upper_bound(entries_.begin(), entries_.end(), policy,
-                                     [](LoadedPolicyPtr a, const SelectionEntry& b) {
-                                         return selected_before(*a, *b.policy);
-                                     });
-    next.context_keys_ =
-        number_context_keys(context_keys_ ? context_keys_ : std::make_shared<const ContextKeyNumbers>(), *policy);
-    next.entries_.reserve(entries_.size() + 1);
-    next.entries_.insert(next.entries_.end(), entries_.begin(), at);
-    next.entries_.push_back(selection_entry(*policy, *next.context_keys_));
-    next.entries_.insert(next.entries_.end(), at, entries_.end());
+    next.context_keys_ = number_context_keys(context_keys_, fresh);
+    std::vector<SelectionEntry> entries;
+    entries.reserve(fresh.size());
+    for (const LoadedPolicy* policy : fresh) entries.push_back(selection_entry(*policy, *next.context_keys_));
+    std::sort(entries.begin(), entries.end(), entry_before);
+    next.entries_.reserve(entries_.size() + entries.size());
+    std::merge(entries_.begin(), entries_.end(), entries.begin(), entries.end(), std::back_inserter(next.entries_),
+               entry_before);
+
+    std::sort(fresh.begin(), fresh.end(), id_before);
+    next.by_id_.reserve(by_id_.size() + fresh.size());
+    std::merge(by_id_.begin(), by_id_.end(), fresh.begin(), fresh.end(), std::back_inserter(next.by_id_), id_before);
     return next;
+}
+
+Result<PolicySnapshot> PolicySnapshot::with(LoadedPolicy policy) const {
+    const std::shared_ptr<const LoadedPolicy> added[] = {std::make_shared<const LoadedPolicy>(std::move(policy))};
+    return with(added);
 }
 
 PolicySnapshot PolicySnapshot::without(std::string_view id) const {
@@ -64,16 +74,14 @@ PolicySnapshot PolicySnapshot::without(std::string_view id) const {
     owned_.each([&](const std::shared_ptr<const LoadedPolicy>& p) {
         if (p->record.id != id) next.owned_.push(p);
     });
-    // Dropping policies from a set of distinct ids cannot fail.
-    next.policy_set_ = *policy_set_without(policy_set_, [&](const std::string& other) { return other == id; });
+    next.policy_set_ = policy_set_.without([&](const cedar::Policy& policy) { return policy.id().str() == id; });
     next.by_id_.reserve(by_id_.size());
     for (const LoadedPolicy* p : by_id_)
         if (p->record.id != id) next.by_id_.push_back(p);
+    next.context_keys_ = number_context_keys(nullptr, next.by_id_);
     next.entries_.reserve(entries_.size());
     for (const SelectionEntry& entry : entries_)
-        if (entry.policy->record.id != id) next.entries_.push_back(entry);
-    // Numbers of keys no policy needs any more stay given; nothing reads them.
-    next.context_keys_ = context_keys_;
+        if (entry.policy->record.id != id) next.entries_.push_back(selection_entry(*entry.policy, *next.context_keys_));
     return next;
 }
 

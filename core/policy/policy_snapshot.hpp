@@ -58,9 +58,13 @@ public:
     [[nodiscard]] std::size_t size() const noexcept { return entries_.size(); }
     [[nodiscard]] bool empty() const noexcept { return entries_.empty(); }
 
-    // The next snapshot with `policy` added; its id must not be loaded yet.
+    // The next snapshot with `added` merged in, in O(n + k log k) for k
+    // policies added to n. Their ids must be new and distinct: the policy set
+    // refuses an active id it holds or that repeats.
+    [[nodiscard]] Result<PolicySnapshot> with(std::span<const std::shared_ptr<const LoadedPolicy>> added) const;
     [[nodiscard]] Result<PolicySnapshot> with(LoadedPolicy policy) const;
-    // The next snapshot without the policy `id`.
+    // The next snapshot without the policy `id`, in O(n). Context keys are
+    // numbered anew, so the table holds only what the policies left need.
     [[nodiscard]] PolicySnapshot without(std::string_view id) const;
 
 private:
@@ -73,16 +77,5 @@ private:
     std::vector<LoadedPolicyPtr> by_id_;  // ascending id, for lookups
     cedar::PolicySet policy_set_;
 };
-
-// `set` without the policies whose ids `drop` names; the rest keep their order.
-template <typename Drop>
-[[nodiscard]] std::expected<cedar::PolicySet, std::string> policy_set_without(const cedar::PolicySet& set, Drop drop) {
-    cedar::PolicySet out;
-    for (const cedar::Policy* policy : set.policies()) {
-        if (drop(policy->id().str())) continue;
-        if (auto added = out.add(*policy); !added) return std::unexpected(std::move(added.error()));
-    }
-    return out;
-}
 
 }  // namespace hm::policy

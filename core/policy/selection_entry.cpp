@@ -10,13 +10,16 @@
 namespace hm::policy {
 
 std::shared_ptr<const ContextKeyNumbers> number_context_keys(std::shared_ptr<const ContextKeyNumbers> numbers,
-                                                             const LoadedPolicy& policy) {
+                                                             std::span<const LoadedPolicy* const> policies) {
     std::shared_ptr<ContextKeyNumbers> grown;
-    for (const std::string& key : policy.analysis.context_keys) {
-        const ContextKeyNumbers& current = grown ? *grown : *numbers;
-        if (current.contains(key)) continue;
-        if (!grown) grown = std::make_shared<ContextKeyNumbers>(*numbers);
-        grown->emplace(key, static_cast<std::uint32_t>(grown->size()));
+    if (!numbers) grown = std::make_shared<ContextKeyNumbers>();
+    for (const LoadedPolicy* policy : policies) {
+        for (const std::string& key : policy->analysis.context_keys) {
+            const ContextKeyNumbers& current = grown ? *grown : *numbers;
+            if (current.contains(key)) continue;
+            if (!grown) grown = std::make_shared<ContextKeyNumbers>(*numbers);
+            grown->emplace(key, static_cast<std::uint32_t>(grown->size()));
+        }
     }
     if (grown) return grown;
     return numbers;

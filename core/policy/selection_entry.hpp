@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -20,8 +21,8 @@ namespace hm::policy {
 struct LoadedPolicy;
 
 // Every context key some loaded policy needs, numbered from 0. A snapshot
-// shares it with the next one and copies it only to add a key, so a number,
-// once given, means the same key in every later snapshot.
+// shares it with the next one and copies it only to add keys, once per batch
+// of loaded policies; a removal numbers the keys anew.
 using ContextKeyNumbers = std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>>;
 
 struct SelectionEntry {
@@ -42,9 +43,10 @@ struct SelectionEntry {
     bool any_resource = false;
 };
 
-// `numbers` with every context key of `policy` numbered (copied when a key is new).
+// `numbers` (none: an empty table) with every context key of `policies`
+// numbered; copied once when some key is new.
 [[nodiscard]] std::shared_ptr<const ContextKeyNumbers> number_context_keys(
-    std::shared_ptr<const ContextKeyNumbers> numbers, const LoadedPolicy& policy);
+    std::shared_ptr<const ContextKeyNumbers> numbers, std::span<const LoadedPolicy* const> policies);
 
 // The entry of `policy`, whose keys `numbers` holds.
 [[nodiscard]] SelectionEntry selection_entry(const LoadedPolicy& policy, const ContextKeyNumbers& numbers);

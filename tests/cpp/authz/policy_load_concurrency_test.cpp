@@ -128,6 +128,42 @@ TEST(PolicyLoadConcurrency, LoadsOfDifferentIdsWhileOthersAuthorize) {
     EXPECT_EQ(parts.storage.policy_store->count_policies().value(), std::size_t{kLoaders * kPerLoader});
 }
 
+// The store refuses every load (the id is taken in the store, not in the
+// engine), while another thread asks as the user those loads would permit: no
+// request may ever be decided by a policy that never loaded.
+TEST(PolicyLoadConcurrency, APolicyTheStoreRefusesIsNeverEnforced) {
+    constexpr int kLoads = 2000;
+    ServiceParts parts;
+    auto service = build_engine(parts).value();
+    storage::PolicyStore& store = *parts.storage.policy_store;
+    std::atomic<bool> loading = true;
+    std::atomic<int> refused = 0;
+    std::atomic<int> requests = 0;
+    std::atomic<int> allowed = 0;
+    run_threads(2, [&](int t) {
+        if (t == 0) {
+            for (int i = 0; i < kLoads; ++i) {
+                const std::string id = numbered("p", i % 7);
+                ASSERT_TRUE(store.create_policy(testing::named_policy(id, "forbid(principal, action, resource);")));
+                if (!service->add_policy(permit_for(id, "mallory"))) ++refused;
+                ASSERT_TRUE(store.delete_policy(id));
+            }
+            loading = false;
+            return;
+        }
+        while (loading.load() || requests.load() == 0) {
+            auto response = ask(*service, "mallory");
+            ASSERT_TRUE(response);
+            ++requests;
+            if (response->decision == "Allow") ++allowed;
+        }
+    });
+    EXPECT_EQ(refused.load(), kLoads);
+    EXPECT_GT(requests.load(), 0);
+    EXPECT_EQ(allowed.load(), 0);
+    EXPECT_TRUE(service->loaded_policies()->empty());
+}
+
 TEST(PolicyLoadConcurrency, RemovalsRaceLoadsAndReaders) {
     auto engine = policy::CedarEngine::create().value();
     constexpr int kPerThread = 100;
@@ -137,7 +173,7 @@ TEST(PolicyLoadConcurrency, RemovalsRaceLoadsAndReaders) {
             if (t < 3) {
                 (void)engine->add_policy(permit_for(id, id));
             } else {
-                // Removing an id loaded or not, as a refused store write does.
+                // Removing an id loaded or not.
                 engine->remove_policy(id);
                 expect_whole(*engine->snapshot());
             }
