@@ -116,6 +116,21 @@ def test_obligations_of_applicable_permits_are_merged(engine):
     assert results["a"]["obligations"] == {"redact": ["ssn"], "max_items": 10, "extra": {"watermark": "on"}}
 
 
+def test_many_redact_names_merge_in_order_each_once(engine):
+    # Enough names that the merge stops scanning and remembers them in a set.
+    for i in range(40):
+        names = ", ".join(f"f{(i * 7 + k) % 30:02d}" for k in range(3))
+        add(engine, f'@obligate_redact("{names}") permit(principal, action, resource);', id=f"p{i:02d}")
+    expected = []
+    for i in range(40):
+        for k in range(3):
+            name = f"f{(i * 7 + k) % 30:02d}"
+            if name not in expected:
+                expected.append(name)
+    assert len(expected) == 30
+    assert decide(engine)["details"]["obligations"] == {"redact": expected}
+
+
 def test_only_permits_that_decided_bring_obligations(engine):
     add(engine, '@obligate_max_items("10") @obligate_redact("ssn") permit(principal, action, resource);', id="met")
     add(engine, '@obligate_max_items("3") @obligate_redact("email") '

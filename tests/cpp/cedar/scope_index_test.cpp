@@ -121,4 +121,67 @@ TEST(CedarScopeIndex, AuthorizeAnswersAsEvaluatingEveryPolicy) {
     }
 }
 
+// Positions each request visits, as ids: comparable between sets that hold
+// the same policies at different positions.
+std::vector<std::vector<std::string>> visits(const cedar::PolicySet& set) {
+    std::vector<std::vector<std::string>> out;
+    for (const cedar::Request& request : requests())
+        for (auto positions : set.candidates(request)) {
+            out.emplace_back();
+            for (auto p : positions) out.back().push_back(set.policies()[p]->id().str());
+        }
+    return out;
+}
+
+std::vector<cedar::Policy> parsed(const std::vector<std::string>& texts, std::size_t first, std::size_t last) {
+    std::vector<cedar::Policy> out;
+    for (std::size_t i = first; i < last; ++i) out.push_back(*cedar::parse_policy(texts[i], "p" + std::to_string(i)));
+    return out;
+}
+
+// Batches merge into the indexes exactly where single adds would put each
+// policy, and a trimmed set is the one built without the dropped policies.
+TEST(CedarPolicySet, BatchesAndRemovalsKeepTheIndexesOfOneByOneAdds) {
+    const auto texts = scope_policies();
+    const cedar::PolicySet one_by_one = policy_set(texts);
+    cedar::PolicySet batched;
+    for (std::size_t first = 0; first < texts.size(); first += 37)
+        ASSERT_TRUE(batched.add_all(parsed(texts, first, std::min(texts.size(), first + 37))));
+    EXPECT_EQ(visits(batched), visits(one_by_one));
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        ASSERT_EQ(batched.find("p" + std::to_string(i)), batched.policies()[i]);
+
+    const auto dropped = [](const cedar::Policy& p) { return p.id().str().ends_with('3'); };
+    cedar::PolicySet expected;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        if (!std::to_string(i).ends_with('3'))
+            ASSERT_TRUE(expected.add(*cedar::parse_policy(texts[i], "p" + std::to_string(i))));
+    const cedar::PolicySet trimmed = batched.without(dropped);
+    EXPECT_EQ(visits(trimmed), visits(expected));
+    EXPECT_EQ(trimmed.find("p3"), nullptr);
+    ASSERT_NE(trimmed.find("p4"), nullptr);
+    EXPECT_EQ(trimmed.find("p4")->id().str(), "p4");
+}
+
+// A batch is added whole or not at all, and names the first duplicate in its
+// own order, whether it repeats the set or the batch.
+TEST(CedarPolicySet, ABatchWithADuplicateAddsNothing) {
+    const auto policy = [](const char* id) { return *cedar::parse_policy("permit(principal, action, resource);", id); };
+    cedar::PolicySet set;
+    ASSERT_TRUE(set.add(policy("b")));
+    struct Case {
+        std::vector<const char*> ids;
+        const char* duplicate;
+    };
+    for (const Case& c : {Case{{"a", "c", "b"}, "b"}, Case{{"d", "c", "a", "c", "b"}, "c"}, Case{{"z", "z"}, "z"}}) {
+        std::vector<cedar::Policy> batch;
+        for (const char* id : c.ids) batch.push_back(policy(id));
+        const auto added = set.add_all(std::move(batch));
+        ASSERT_FALSE(added);
+        EXPECT_EQ(added.error(), std::string("duplicate template or policy id `") + c.duplicate + "`");
+        EXPECT_EQ(set.size(), 1u);
+        EXPECT_EQ(set.find("a"), nullptr);
+    }
+}
+
 }  // namespace

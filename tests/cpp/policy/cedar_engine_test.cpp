@@ -225,5 +225,91 @@ TEST(CedarEngine, AnAbsentContextIsTheEmptyContext) {
     EXPECT_FALSE(evaluate(*e, ask).has_value());
 }
 
+// A refused commit is returned as it came and leaves no trace: the id stays
+// free and no snapshot ever holds the policy.
+TEST(CedarEngine, APolicyWhoseCommitFailsIsNeverLoaded) {
+    auto e = engine();
+    int commits = 0;
+    const auto refuse = [&]() -> Result<void> {
+        ++commits;
+        return std::unexpected(AuthzError(ErrorKind::EntityAlreadyExists, "p"));
+    };
+    const auto accept = [&]() -> Result<void> {
+        ++commits;
+        return {};
+    };
+    const auto refused = e->add_policy(policy("p", "permit(principal, action, resource);"), refuse);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error(), AuthzError(ErrorKind::EntityAlreadyExists, "p"));
+    EXPECT_EQ(loaded(*e), 0u);
+    // A load the engine refuses never reaches the commit.
+    EXPECT_FALSE(e->add_policy(policy("bad", "permit(principal"), accept).has_value());
+    EXPECT_EQ(commits, 1);
+    ASSERT_TRUE(e->add_policy(policy("p", "permit(principal, action, resource);"), accept).has_value());
+    EXPECT_EQ(commits, 2);
+    EXPECT_EQ(loaded(*e), 1u);
+    EXPECT_FALSE(e->add_policy(policy("p", "permit(principal, action, resource);"), accept).has_value());
+    EXPECT_EQ(commits, 2);
+}
+
+// Loads published in one batch give the snapshot that publishing each load
+// gives: the same selection order, the same Cedar set, the same key numbers.
+TEST(CedarEngine, OneBatchOfLoadsPublishesWhatLoadsOneByOneDo) {
+    const auto code = [](int i) {
+        return i % 3 == 0 ? "forbid(principal, action, resource) when { context.k" + std::to_string(i % 5) + " };"
+                          : "permit(principal == User::\"u" + std::to_string(i % 4) +
+                                "\", action, resource) when { context.k" + std::to_string(i % 7) + " && context.k" +
+                                std::to_string(i % 2) + " };";
+    };
+    auto each = engine();
+    auto batch = engine();
+    for (int i = 0; i < 60; ++i) {
+        const std::string id = "p" + std::to_string((i * 37) % 60);
+        ASSERT_TRUE(each->add_policy(policy(id, code(i))).has_value());
+        ASSERT_EQ(each->snapshot()->size(), static_cast<std::size_t>(i + 1));
+        ASSERT_TRUE(batch->add_policy(policy(id, code(i))).has_value());
+        // Half of the batch's loads are published half way.
+        if (i == 29) {
+            ASSERT_EQ(batch->snapshot()->size(), 30u);
+        }
+    }
+    const auto a = each->snapshot();
+    const auto b = batch->snapshot();
+    ASSERT_EQ(loaded(*batch), 60u);
+    std::vector<std::string> order_a, order_b;
+    for (const LoadedPolicyPtr& p : a->in_selection_order()) order_a.push_back(p->record.id);
+    for (const LoadedPolicyPtr& p : b->in_selection_order()) order_b.push_back(p->record.id);
+    EXPECT_EQ(order_b, order_a);
+    EXPECT_EQ(*b->context_key_numbers(), *a->context_key_numbers());
+    for (std::size_t i = 0; i < a->policy_set().size(); ++i)
+        EXPECT_EQ(b->policy_set().policies()[i]->id(), a->policy_set().policies()[i]->id());
+    json::Object context;
+    for (const char* key : {"k0", "k1", "k3"}) context.append_unique(key, json::Value(true));
+    const json::Value ctx(std::move(context));
+    for (const char* user : {"u0", "u1", "u2", "u3"}) {
+        const Selection sa = select_policies(*a, {user, "read", "doc"}, ctx);
+        const Selection sb = select_policies(*b, {user, "read", "doc"}, ctx);
+        ASSERT_EQ(sa.size(), sb.size()) << user;
+        for (std::size_t i = 0; i < sa.size(); ++i) EXPECT_EQ(sa[i]->policy->record.id, sb[i]->policy->record.id);
+    }
+}
+
+// A removal numbers the context keys anew: the table holds only the keys of
+// the policies left, and selection by key still works.
+TEST(CedarEngine, RemovalKeepsOnlyTheContextKeysStillRead) {
+    auto e = engine();
+    ASSERT_TRUE(e->add_policy(policy("b", "permit(principal, action, resource) when { context.b && context.c };")));
+    ASSERT_TRUE(e->add_policy(policy("a", "permit(principal, action, resource) when { context.a };")));
+    EXPECT_EQ(e->snapshot()->context_key_numbers()->size(), 3u);
+    e->remove_policy("b");
+    const auto after = e->snapshot();
+    ASSERT_EQ(after->context_key_numbers()->size(), 1u);
+    EXPECT_TRUE(after->context_key_numbers()->contains("a"));
+    json::Object with_a;
+    with_a.append_unique("a", json::Value(true));
+    EXPECT_EQ(select_policies(*after, {"u1", "read", "doc"}, json::Value(std::move(with_a))).size(), 1u);
+    EXPECT_EQ(select_policies(*after, {"u1", "read", "doc"}, kEmptyObject).size(), 0u);
+}
+
 }  // namespace
 }  // namespace hm::policy
