@@ -82,6 +82,17 @@ def many_annotations(n):
     return "".join(f'@a{i}("v") ' for i in range(n)) + PERMIT_ALL
 
 
+def satisfied_permits_with_obligations(n):
+    """One authorize that n satisfied permits answer, each with its own redact name."""
+    engine = hm.PolicyEngine()
+    for i in range(n):
+        code = f'@obligate_redact("f{i}") @obligate_max_items("{i + 1}") {PERMIT_ALL}'
+        engine.add_policy(json.dumps({"id": f"p{i}", "name": f"p{i}", "code": code}))
+    text = request({})
+    engine.authorize(text)
+    return timed(lambda: engine.authorize(text))
+
+
 def rss_mib():
     with open("/proc/self/status", encoding="ascii") as status:
         for line in status:
@@ -118,6 +129,7 @@ CASES = [
                     two_int_sets), 25_000, "s"),
     ("policy with one record literal of n keys", load_policy(wide_record), 25_000, "s"),
     ("policy with n annotations", load_policy(many_annotations), 25_000, "s"),
+    ("satisfied permits, each with its own obligations", satisfied_permits_with_obligations, 1_000, "s"),
     ("approval requests with 1 MiB objectives (memory)", approval_memory, 100, "MiB"),
 ]
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/sorted_merge.hpp"
 #include "cedar/parser.hpp"
 
 namespace cedar {
@@ -9,11 +10,9 @@ namespace cedar {
 std::expected<PolicySet, ParseError> PolicySet::parse(std::string_view text) {
     auto policies = parse_policies(text);
     if (!policies) return std::unexpected(policies.error());
-    PolicySet set;
-    // Generated ids are distinct.
-    auto added = set.add_all(std::move(*policies));
-    (void)added;
-    return set;
+    // Generated ids are distinct, so the set takes them all.
+    auto set = PolicySet{}.with(std::move(*policies));
+    return set ? std::move(*set) : PolicySet{};
 }
 
 auto PolicySet::id_lower_bound(std::string_view id) const -> std::vector<ScopeIndex::Position>::const_iterator {
@@ -24,13 +23,16 @@ auto PolicySet::id_lower_bound(std::string_view id) const -> std::vector<ScopeIn
 std::expected<void, std::string> PolicySet::add(Policy policy) {
     std::vector<Policy> one;
     one.push_back(std::move(policy));
-    return add_all(std::move(one));
+    auto next = with(std::move(one));
+    if (!next) return std::unexpected(std::move(next.error()));
+    *this = std::move(*next);
+    return {};
 }
 
-std::expected<void, std::string> PolicySet::add_all(std::vector<Policy> added) {
+std::expected<PolicySet, std::string> PolicySet::with(std::vector<Policy> added) const {
     // Positions in `added` ordered by id, earlier first among equal ids.
-    std::vector<std::size_t> by_new_id(added.size());
-    for (std::size_t i = 0; i < added.size(); ++i) by_new_id[i] = i;
+    std::vector<ScopeIndex::Position> by_new_id(added.size());
+    for (std::size_t i = 0; i < added.size(); ++i) by_new_id[i] = static_cast<ScopeIndex::Position>(i);
     std::stable_sort(by_new_id.begin(), by_new_id.end(),
                      [&](std::size_t a, std::size_t b) { return added[a].id() < added[b].id(); });
     std::size_t first_duplicate = added.size();
@@ -42,16 +44,17 @@ std::expected<void, std::string> PolicySet::add_all(std::vector<Policy> added) {
     if (first_duplicate != added.size())
         return std::unexpected("duplicate template or policy id `" + added[first_duplicate].id().str() + "`");
 
+    PolicySet out;
+    out.owned_ = owned_;
+    out.policies_.reserve(policies_.size() + added.size());
+    out.policies_.assign(policies_.begin(), policies_.end());
     const auto first = static_cast<ScopeIndex::Position>(policies_.size());
-    policies_.reserve(policies_.size() + added.size());
-    for (Policy& policy : added) policies_.push_back(owned_.push(std::move(policy)));
-    const std::size_t old_size = by_id_.size();
-    by_id_.reserve(old_size + added.size());
-    for (const std::size_t i : by_new_id) by_id_.push_back(first + static_cast<ScopeIndex::Position>(i));
-    std::inplace_merge(by_id_.begin(), by_id_.begin() + static_cast<std::ptrdiff_t>(old_size), by_id_.end(),
-                       [&](ScopeIndex::Position a, ScopeIndex::Position b) { return id_at(a) < id_at(b); });
-    scope_index_.add(policies_, first);
-    return {};
+    for (Policy& policy : added) out.policies_.push_back(out.owned_.push(std::move(policy)));
+    for (ScopeIndex::Position& p : by_new_id) p += first;
+    out.by_id_ = base::merged<ScopeIndex::Position>(
+        by_id_, by_new_id, [&](ScopeIndex::Position a, ScopeIndex::Position b) { return out.id_at(a) < out.id_at(b); });
+    out.scope_index_ = scope_index_.with(out.policies_, first);
+    return out;
 }
 
 PolicySet PolicySet::without(const std::function<bool(const Policy&)>& drop) const {

@@ -24,11 +24,11 @@ public:
 
     // Refuses an id already present: "duplicate template or policy id `{id}`".
     [[nodiscard]] std::expected<void, std::string> add(Policy policy);
-    // Adds every policy, in order, or none: refuses, as add() would, the
-    // first whose id is present or comes earlier in `added`. Costs
-    // O(n + k log k) for k policies added to n, so a set grown in batches
-    // stays linear in its size.
-    [[nodiscard]] std::expected<void, std::string> add_all(std::vector<Policy> added);
+    // This set with every policy of `added` added in order; refuses, as add()
+    // would, the first whose id is present or comes earlier in `added`. Costs
+    // one copy of the set's flat memory and O(k log n) comparisons for k
+    // policies added to n, so a set grown in batches stays linear in its size.
+    [[nodiscard]] std::expected<PolicySet, std::string> with(std::vector<Policy> added) const;
     // This set without the policies `drop` names; the rest keep their order.
     // Costs O(n).
     [[nodiscard]] PolicySet without(const std::function<bool(const Policy&)>& drop) const;

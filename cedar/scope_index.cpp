@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/sorted_merge.hpp"
+
 namespace cedar {
 namespace {
 
@@ -26,17 +28,17 @@ std::span<const ScopeIndex::Position> keyed(std::span<const Policy* const> polic
     return {first, last};
 }
 
-// Orders the positions appended to `list` from `old_size` on by key and
-// merges them in. They are larger than every earlier position, so stable
-// steps keep equal keys in position order.
-void merge_appended(std::span<const Policy* const> policies, std::vector<ScopeIndex::Position>& list, Key key,
-                    std::size_t old_size) {
+// `list` with the new positions `added` merged in by key. They are larger
+// than every position of `list`, so stable steps keep equal keys in position
+// order.
+std::vector<ScopeIndex::Position> merged_keyed(std::span<const Policy* const> policies,
+                                               const std::vector<ScopeIndex::Position>& list, Key key,
+                                               std::vector<ScopeIndex::Position> added) {
     const auto by_key = [&](ScopeIndex::Position a, ScopeIndex::Position b) {
         return key_of(*policies[a], key) < key_of(*policies[b], key);
     };
-    const auto middle = list.begin() + static_cast<std::ptrdiff_t>(old_size);
-    std::stable_sort(middle, list.end(), by_key);
-    std::inplace_merge(list.begin(), middle, list.end(), by_key);
+    std::stable_sort(added.begin(), added.end(), by_key);
+    return base::merged<ScopeIndex::Position>(list, added, by_key);
 }
 
 std::vector<ScopeIndex::Position> kept_positions(const std::vector<ScopeIndex::Position>& list,
@@ -50,20 +52,22 @@ std::vector<ScopeIndex::Position> kept_positions(const std::vector<ScopeIndex::P
 
 }  // namespace
 
-void ScopeIndex::add(std::span<const Policy* const> policies, Position first) {
-    const std::size_t principal_size = by_principal_.size();
-    const std::size_t resource_size = by_resource_.size();
-    const std::size_t action_size = by_action_.size();
+ScopeIndex ScopeIndex::with(std::span<const Policy* const> policies, Position first) const {
+    std::vector<Position> principal, resource, action;
+    ScopeIndex out;
+    out.rest_.reserve(rest_.size() + policies.size() - first);
+    out.rest_.assign(rest_.begin(), rest_.end());
     for (auto position = first; position < policies.size(); ++position) {
         const Policy& policy = *policies[position];
-        if (policy.principal().kind == EntityConstraint::Kind::Eq) by_principal_.push_back(position);
-        else if (policy.resource().kind == EntityConstraint::Kind::Eq) by_resource_.push_back(position);
-        else if (policy.action().kind == ActionConstraint::Kind::Eq) by_action_.push_back(position);
-        else rest_.push_back(position);
+        if (policy.principal().kind == EntityConstraint::Kind::Eq) principal.push_back(position);
+        else if (policy.resource().kind == EntityConstraint::Kind::Eq) resource.push_back(position);
+        else if (policy.action().kind == ActionConstraint::Kind::Eq) action.push_back(position);
+        else out.rest_.push_back(position);
     }
-    merge_appended(policies, by_principal_, Key::Principal, principal_size);
-    merge_appended(policies, by_resource_, Key::Resource, resource_size);
-    merge_appended(policies, by_action_, Key::Action, action_size);
+    out.by_principal_ = merged_keyed(policies, by_principal_, Key::Principal, std::move(principal));
+    out.by_resource_ = merged_keyed(policies, by_resource_, Key::Resource, std::move(resource));
+    out.by_action_ = merged_keyed(policies, by_action_, Key::Action, std::move(action));
+    return out;
 }
 
 ScopeIndex ScopeIndex::kept(std::span<const Position> moved_to) const {

@@ -19,11 +19,12 @@ public:
     using Position = std::uint32_t;
     static constexpr Position kDropped = UINT32_MAX;
 
-    // Files each policy from `first` to the end of `policies` (the ones just
-    // appended) under the first of its principal, resource and action
-    // equality constraints; a policy with none of them (only `in`, `is` or no
-    // constraints) goes to the rest. Costs O(n + k log k) for k new policies.
-    void add(std::span<const Policy* const> policies, Position first);
+    // This index with each policy from `first` to the end of `policies` (the
+    // ones just appended) filed too, under the first of its principal,
+    // resource and action equality constraints; a policy with none of them
+    // (only `in`, `is` or no constraints) goes to the rest. Costs one copy of
+    // the lists and O(k log n) comparisons for k new policies.
+    [[nodiscard]] ScopeIndex with(std::span<const Policy* const> policies, Position first) const;
 
     // The index of the policies that stay, each at its new position:
     // `moved_to[p]` is where the policy at p went, or kDropped. The new

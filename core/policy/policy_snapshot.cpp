@@ -1,7 +1,8 @@
 #include "core/policy/policy_snapshot.hpp"
 
 #include <algorithm>
-#include <iterator>
+
+#include "base/sorted_merge.hpp"
 
 namespace hm::policy {
 namespace {
@@ -43,22 +44,19 @@ Result<PolicySnapshot> PolicySnapshot::with(std::span<const std::shared_ptr<cons
         // An inactive policy is kept, but Cedar never sees it.
         if (policy->record.active) active.push_back(policy->parsed);
     }
-    next.policy_set_ = policy_set_;
-    if (auto joined = next.policy_set_.add_all(std::move(active)); !joined)
+    auto joined = policy_set_.with(std::move(active));
+    if (!joined)
         return std::unexpected(AuthzError(ErrorKind::PolicySyntax, "Failed to add policy to set: " + joined.error()));
+    next.policy_set_ = std::move(*joined);
 
     next.context_keys_ = number_context_keys(context_keys_, fresh);
     std::vector<SelectionEntry> entries;
     entries.reserve(fresh.size());
     for (const LoadedPolicy* policy : fresh) entries.push_back(selection_entry(*policy, *next.context_keys_));
     std::sort(entries.begin(), entries.end(), entry_before);
-    next.entries_.reserve(entries_.size() + entries.size());
-    std::merge(entries_.begin(), entries_.end(), entries.begin(), entries.end(), std::back_inserter(next.entries_),
-               entry_before);
-
+    next.entries_ = base::merged<SelectionEntry>(entries_, entries, entry_before);
     std::sort(fresh.begin(), fresh.end(), id_before);
-    next.by_id_.reserve(by_id_.size() + fresh.size());
-    std::merge(by_id_.begin(), by_id_.end(), fresh.begin(), fresh.end(), std::back_inserter(next.by_id_), id_before);
+    next.by_id_ = base::merged<LoadedPolicyPtr>(by_id_, fresh, id_before);
     return next;
 }
 

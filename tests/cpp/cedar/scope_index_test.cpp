@@ -145,8 +145,11 @@ TEST(CedarPolicySet, BatchesAndRemovalsKeepTheIndexesOfOneByOneAdds) {
     const auto texts = scope_policies();
     const cedar::PolicySet one_by_one = policy_set(texts);
     cedar::PolicySet batched;
-    for (std::size_t first = 0; first < texts.size(); first += 37)
-        ASSERT_TRUE(batched.add_all(parsed(texts, first, std::min(texts.size(), first + 37))));
+    for (std::size_t first = 0; first < texts.size(); first += 37) {
+        auto next = batched.with(parsed(texts, first, std::min(texts.size(), first + 37)));
+        ASSERT_TRUE(next);
+        batched = std::move(*next);
+    }
     EXPECT_EQ(visits(batched), visits(one_by_one));
     for (std::size_t i = 0; i < texts.size(); ++i)
         ASSERT_EQ(batched.find("p" + std::to_string(i)), batched.policies()[i]);
@@ -163,7 +166,7 @@ TEST(CedarPolicySet, BatchesAndRemovalsKeepTheIndexesOfOneByOneAdds) {
     EXPECT_EQ(trimmed.find("p4")->id().str(), "p4");
 }
 
-// A batch is added whole or not at all, and names the first duplicate in its
+// A batch is refused whole, and names the first duplicate in its
 // own order, whether it repeats the set or the batch.
 TEST(CedarPolicySet, ABatchWithADuplicateAddsNothing) {
     const auto policy = [](const char* id) { return *cedar::parse_policy("permit(principal, action, resource);", id); };
@@ -176,7 +179,7 @@ TEST(CedarPolicySet, ABatchWithADuplicateAddsNothing) {
     for (const Case& c : {Case{{"a", "c", "b"}, "b"}, Case{{"d", "c", "a", "c", "b"}, "c"}, Case{{"z", "z"}, "z"}}) {
         std::vector<cedar::Policy> batch;
         for (const char* id : c.ids) batch.push_back(policy(id));
-        const auto added = set.add_all(std::move(batch));
+        const auto added = set.with(std::move(batch));
         ASSERT_FALSE(added);
         EXPECT_EQ(added.error(), std::string("duplicate template or policy id `") + c.duplicate + "`");
         EXPECT_EQ(set.size(), 1u);

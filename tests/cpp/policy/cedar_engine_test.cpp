@@ -264,7 +264,8 @@ TEST(CedarEngine, OneBatchOfLoadsPublishesWhatLoadsOneByOneDo) {
     auto each = engine();
     auto batch = engine();
     for (int i = 0; i < 60; ++i) {
-        const std::string id = "p" + std::to_string((i * 37) % 60);
+        std::string id = "p";
+        id += std::to_string((i * 37) % 60);
         ASSERT_TRUE(each->add_policy(policy(id, code(i))).has_value());
         ASSERT_EQ(each->snapshot()->size(), static_cast<std::size_t>(i + 1));
         ASSERT_TRUE(batch->add_policy(policy(id, code(i))).has_value());
