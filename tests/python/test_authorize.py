@@ -142,6 +142,41 @@ def test_only_permits_that_decided_bring_obligations(engine):
     assert "obligations" not in results["unmet"]
 
 
+@pytest.mark.parametrize(
+    "policies, context, redact",
+    [
+        # Equal complexity: by id. Sorted names would put "email" first.
+        ({"p2": '@obligate_redact("email") permit(principal, action, resource);',
+          "p1": '@obligate_redact("ssn") permit(principal, action, resource);'}, {}, ["ssn", "email"]),
+        # The simpler policy comes first whatever its id.
+        ({"a": '@obligate_redact("ssn") permit(principal, action, resource) when { context.level > 1 };',
+          "b": '@obligate_redact("email") permit(principal, action, resource);'}, {"level": 5}, ["email", "ssn"]),
+    ],
+)
+def test_redact_names_merge_in_policy_order(engine, policies, context, redact):
+    for policy_id, code in policies.items():
+        add(engine, code, id=policy_id)
+    response = decide(engine, context=context)
+    assert response["decision"] == "Allow"
+    assert response["details"]["obligations"] == {"redact": redact}
+
+
+def test_a_permit_outside_the_pre_filter_brings_its_obligations(engine):
+    # A token holding "principal::" that names no user keeps the pre-selection
+    # from admitting this permit; Cedar's answer lists it all the same.
+    target = 'Document::"principal::secret"'
+    add(engine, f'@obligate_redact("ssn") permit(principal, action, resource == {target});', id="secret")
+    response = decide(engine, resource=target)
+    assert response["decision"] == "Allow"
+    details = response["details"]
+    assert details["obligations"] == {"redact": ["ssn"]}
+    assert details["policy_results"] == [
+        {"policy_id": "secret", "policy_name": "p", "applicable": True, "decision": "Allow",
+         "reason": "Policy evaluated (matched outside the selection pre-filter)", "evaluation_time_ms": 0,
+         "obligations": {"redact": ["ssn"]}},
+    ]
+
+
 def test_engines_share_nothing():
     import halvenmoor_engine as hm
 

@@ -3,7 +3,7 @@ import re
 
 import pytest
 
-from conftest import decide
+from conftest import decide, request
 
 PERMIT_ALL = "permit(principal, action, resource);"
 RESERVED = [
@@ -140,6 +140,27 @@ def test_every_reserved_key_is_stripped_before_cedar(engine):
     assert context["keep"] == 1
     assert all(context.get(key) != "forged" for key in RESERVED)
     assert context["agent"] == DEFAULT_AGENT
+
+
+# The reserved keys the server writes itself into a plain user's context.
+SERVER_WRITTEN = {"execution_id", "intent_enforcement_mode", "agent", "execution", "context_enriched_by"}
+
+
+@pytest.mark.parametrize("key", RESERVED)
+def test_a_reserved_key_alone_is_stripped_before_cedar(engine, key):
+    # Alone, the key is the only one the strip can notice, so a shortcut that
+    # overlooks some keys lets the caller's value through.
+    permit_all(engine)
+    engine.add_policy(json.dumps({"name": "forged", "code": f'forbid(principal, action, resource) when '
+                                                             f'{{ context has {key} && context.{key} == "forged" }};'}))
+    text = engine.authorize(request(context={key: "forged"}))
+    assert json.loads(text)["decision"] == "Allow"
+    # Read as pairs: a member the caller kept and the server wrote again would
+    # show twice, and a dict would hide one of them.
+    details = dict(json.loads(text, object_pairs_hook=lambda pairs: pairs))["details"]
+    context = dict(details)["context"]
+    assert [name for name, _ in context].count(key) == (key in SERVER_WRITTEN)
+    assert dict(context).get(key) != "forged"
 
 
 @pytest.mark.parametrize("context", [None, [], ["agent"], "text", 7])

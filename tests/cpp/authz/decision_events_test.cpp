@@ -73,6 +73,22 @@ TEST_F(DecisionEvents, FinalDecisionRecordsTheEvaluation) {
     EXPECT_EQ(*event.metadata, (json::Object{{"source", "hm-vesk.authz"}}));
 }
 
+TEST_F(DecisionEvents, AMonitorModeAllowRecordsOnlyTheEvaluatedPolicies) {
+    // The granting permit lies outside the pre-selection (a token holding
+    // "principal::" that names no user), so the downgrade appends its result
+    // after the evaluated ones; the event lists only those.
+    load("o", "@enforcement_effect(\"observe\")\nforbid(principal, action, resource);");
+    load("p2", R"(permit(principal, action, resource == Document::"principal::secret");)");
+    AuthorizationRequest r = request();
+    r.resource = R"(Document::"principal::secret")";
+    auto response = service->authorize(r);
+    ASSERT_TRUE(response);
+    ASSERT_EQ(response->decision, "Allow");
+    const lineage::PolicyDecisionMade& payload = only_decision();
+    EXPECT_EQ(payload.decision, "Allow");
+    EXPECT_EQ(payload.policies_evaluated, (std::vector<std::string>{"o"}));
+}
+
 TEST_F(DecisionEvents, EarlyDenyRecordsItsReasonOnly) {
     Agent agent;
     agent.id = "q-1";

@@ -1,0 +1,3 @@
+permit(principal == [User::"a"], action == Photo::"p", resource);
+permit(principal, resource, action);
+permit(principal, action);

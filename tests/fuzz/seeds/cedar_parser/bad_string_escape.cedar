@@ -1,0 +1,1 @@
+permit(principal == User::"a\qb", action, resource) when { "\u{110000}" == "unterminated };

@@ -1,0 +1,3 @@
+// Nothing but comments: an empty policy set.
+
+// The request is then denied.

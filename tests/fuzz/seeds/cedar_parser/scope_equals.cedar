@@ -1,0 +1,1 @@
+permit(principal == User::"alice", action == Action::"view", resource == Photo::"p");
