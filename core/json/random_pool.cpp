@@ -1,33 +1,62 @@
 #include "core/json/random_pool.hpp"
 
-#include <pthread.h>
 #include <sys/random.h>
+#include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <optional>
 
 namespace hm {
 
+// Lies in the pool's pages. Fresh pages, and pages the kernel wiped in a
+// child, read as an empty pool, which refills from the source.
+struct RandomPool::Buffer {
+    // The bytes yet to hand out are the last `remaining` of `block`.
+    std::size_t remaining = 0;
+    std::uint8_t block[kBlockSize] = {};
+};
+
+std::expected<RandomPool, int> RandomPool::create(Source source, ForkCheck check) noexcept {
+    auto pages = MappedPages::map(sizeof(Buffer));
+    if (!pages) return std::unexpected(pages.error());
+    std::construct_at(static_cast<Buffer*>(pages->data()));
+    const bool wiped = check == ForkCheck::wiped_pages && pages->wipe_on_fork();
+    // getpid() is a system call (glibc keeps no copy): only a pool without
+    // wiped pages pays it, on every draw.
+    return RandomPool(source, std::move(*pages), wiped ? 0 : getpid());
+}
+
 bool RandomPool::fill(std::uint8_t* out, std::size_t size) noexcept {
     if (size > kBlockSize / 4) return source_(out, size);
-    if (kBlockSize - used_ < size) {
-        if (!source_(block_.data(), block_.size())) {
+    if (owner_ != 0) {
+        const pid_t now = getpid();
+        if (now != owner_) {
+            discard();
+            owner_ = now;
+        }
+    }
+    Buffer& buffer = this->buffer();
+    if (buffer.remaining < size) {
+        if (!source_(buffer.block, kBlockSize)) {
             discard();
             return false;
         }
-        used_ = 0;
+        buffer.remaining = kBlockSize;
     }
-    std::memcpy(out, block_.data() + used_, size);
+    std::uint8_t* next = buffer.block + (kBlockSize - buffer.remaining);
+    std::memcpy(out, next, size);
     // Bytes handed out are not kept: what stays in memory is only what is yet to come.
-    std::memset(block_.data() + used_, 0, size);
-    used_ += size;
+    std::memset(next, 0, size);
+    buffer.remaining -= size;
     return true;
 }
 
 void RandomPool::discard() noexcept {
-    std::memset(block_.data(), 0, block_.size());
-    used_ = kBlockSize;
+    Buffer& buffer = this->buffer();
+    std::memset(buffer.block, 0, kBlockSize);
+    buffer.remaining = 0;
 }
 
 bool os_random(std::uint8_t* out, std::size_t size) noexcept {
@@ -43,28 +72,16 @@ bool os_random(std::uint8_t* out, std::size_t size) noexcept {
     return true;
 }
 
-namespace {
-
-// Bumped in every forked child: a child holds copies of its parent's pools,
-// and must not hand out the same bytes as the parent.
-std::atomic<std::uint64_t> fork_generation{0};
-
-void after_fork_in_child() noexcept { fork_generation.fetch_add(1, std::memory_order_relaxed); }
-
-}  // namespace
-
 bool fill_random(std::uint8_t* out, std::size_t size) noexcept {
-    static const bool watching_forks = pthread_atfork(nullptr, nullptr, &after_fork_in_child) == 0;
-    // Without the fork handler every draw goes to the system.
-    if (!watching_forks) return os_random(out, size);
-    thread_local RandomPool pool(&os_random);
-    thread_local std::uint64_t generation = 0;
-    const std::uint64_t now = fork_generation.load(std::memory_order_relaxed);
-    if (generation != now) {
-        pool.discard();
-        generation = now;
+    thread_local std::optional<RandomPool> pool;
+    if (!pool) {
+        auto made = RandomPool::create(&os_random);
+        // Without pages for a pool this draw goes straight to the system; the
+        // next one tries again.
+        if (!made) return os_random(out, size);
+        pool.emplace(std::move(*made));
     }
-    return pool.fill(out, size);
+    return pool->fill(out, size);
 }
 
 }  // namespace hm
