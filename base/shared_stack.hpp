@@ -1,7 +1,8 @@
-// An immutable stack of shared values. A copy or a push costs O(1) and shares
-// everything below, so values held by many published versions of a structure
-// are owned once, and each version can point at them through flat vectors of
-// plain pointers that copy as raw memory.
+// An immutable stack of blocks of shared values. A copy or a push costs O(1)
+// (plus the block) and shares everything below, so values held by many
+// published versions of a structure are owned once, and each version can
+// point at them through flat vectors of plain pointers that copy as raw
+// memory. A batch of values pushed as one block costs one allocation.
 //
 // Copies may be read, copied and released from any threads at once. The
 // nodes count their owners themselves: the release that drops a count to zero
@@ -11,7 +12,9 @@
 #include <atomic>
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <utility>
+#include <vector>
 
 namespace base {
 
@@ -27,25 +30,33 @@ public:
     }
     ~SharedStack() { release(top_); }
 
-    // Pushes `value`; its address holds while any copy of this stack lives.
-    const T* push(T value) {
-        auto node = std::make_unique<Node>(std::move(value), top_);
+    // Pushes `values` as one block; their addresses hold while any copy of
+    // this stack lives.
+    std::span<const T> push(std::vector<T> values) {
+        if (values.empty()) return {};
+        auto node = std::make_unique<Node>(std::move(values), top_);
         top_ = node.release();  // owned through the count from here on
-        return &top_->value;
+        return top_->values;
+    }
+    const T* push(T value) {
+        std::vector<T> one;
+        one.push_back(std::move(value));
+        return push(std::move(one)).data();
     }
 
-    // Calls `visit` with every value, from the top down.
+    // Calls `visit` with every value, from the top block down.
     template <class Visit>
     void each(Visit visit) const {
-        for (const Node* node = top_; node != nullptr; node = node->below) visit(node->value);
+        for (const Node* node = top_; node != nullptr; node = node->below)
+            for (const T& value : node->values) visit(value);
     }
 
 private:
     struct Node {
         // Takes over the caller's count of `b`.
-        Node(T v, const Node* b) : value(std::move(v)), below(b) {}
+        Node(std::vector<T> v, const Node* b) : values(std::move(v)), below(b) {}
 
-        T value;
+        std::vector<T> values;
         const Node* below;
         mutable std::atomic<std::size_t> owners{1};
     };

@@ -1,6 +1,8 @@
 // Loading policies one by one through the service, then the first request
-// (which publishes them) and a load followed by a request, at 10,000 to
-// 100,000 policies. Flat microseconds per policy mean linear loading.
+// (which publishes them), the next request, and a load followed by a request,
+// at 10,000 to 100,000 policies. Flat microseconds per policy mean linear
+// loading; a load and a request close to the next request alone mean a load
+// costs the request after it little.
 //
 //   bench_load [count]   one size only, e.g. under a profiler
 #include <chrono>
@@ -47,14 +49,17 @@ bool run(int count) {
     start = std::chrono::steady_clock::now();
     if (!service->authorize(ask)) return false;
     const double first_ms = ms_since(start);
+    start = std::chrono::steady_clock::now();
+    if (!service->authorize(ask)) return false;
+    const double later_ms = ms_since(start);
     constexpr int kMixed = 20;
     start = std::chrono::steady_clock::now();
     for (int i = 0; i < kMixed; ++i)
         if (!service->add_policy(policy(count + i)) || !service->authorize(ask)) return false;
     const double mixed_ms = ms_since(start) / kMixed;
     std::printf("%7d policies: %6.1f us per policy loaded (%7.1f ms), first request %7.2f ms, "
-                "a load and a request %6.2f ms\n",
-                count, load_ms * 1000 / count, load_ms, first_ms, mixed_ms);
+                "next %6.2f ms, a load and a request %6.2f ms\n",
+                count, load_ms * 1000 / count, load_ms, first_ms, later_ms, mixed_ms);
     std::fflush(stdout);
     return true;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/sorted_merge.hpp"
+#include "base/text_order.hpp"
 #include "cedar/parser.hpp"
 
 namespace cedar {
@@ -31,10 +32,10 @@ std::expected<void, std::string> PolicySet::add(Policy policy) {
 
 std::expected<PolicySet, std::string> PolicySet::with(std::vector<Policy> added) const {
     // Positions in `added` ordered by id, earlier first among equal ids.
-    std::vector<ScopeIndex::Position> by_new_id(added.size());
-    for (std::size_t i = 0; i < added.size(); ++i) by_new_id[i] = static_cast<ScopeIndex::Position>(i);
-    std::stable_sort(by_new_id.begin(), by_new_id.end(),
-                     [&](std::size_t a, std::size_t b) { return added[a].id() < added[b].id(); });
+    std::vector<ScopeIndex::Position> by_new_id = base::sorted_order(added.size(), [&](std::size_t i, std::string& block) {
+        block += added[i].id().str();
+        return std::uint64_t{0};
+    });
     std::size_t first_duplicate = added.size();
     for (std::size_t k = 0; k < by_new_id.size(); ++k) {
         const std::size_t i = by_new_id[k];
@@ -46,10 +47,10 @@ std::expected<PolicySet, std::string> PolicySet::with(std::vector<Policy> added)
 
     PolicySet out;
     out.owned_ = owned_;
+    const auto first = static_cast<ScopeIndex::Position>(policies_.size());
     out.policies_.reserve(policies_.size() + added.size());
     out.policies_.assign(policies_.begin(), policies_.end());
-    const auto first = static_cast<ScopeIndex::Position>(policies_.size());
-    for (Policy& policy : added) out.policies_.push_back(out.owned_.push(std::move(policy)));
+    for (const Policy& policy : out.owned_.push(std::move(added))) out.policies_.push_back(&policy);
     for (ScopeIndex::Position& p : by_new_id) p += first;
     out.by_id_ = base::merged<ScopeIndex::Position>(
         by_id_, by_new_id, [&](ScopeIndex::Position a, ScopeIndex::Position b) { return out.id_at(a) < out.id_at(b); });
@@ -58,16 +59,18 @@ std::expected<PolicySet, std::string> PolicySet::with(std::vector<Policy> added)
 }
 
 PolicySet PolicySet::without(const std::function<bool(const Policy&)>& drop) const {
-    PolicySet out;
     std::vector<ScopeIndex::Position> moved_to(policies_.size(), ScopeIndex::kDropped);
-    out.policies_.reserve(policies_.size());
+    std::vector<Policy> kept;
+    kept.reserve(policies_.size());
     for (std::size_t p = 0; p < policies_.size(); ++p) {
         if (drop(*policies_[p])) continue;
-        moved_to[p] = static_cast<ScopeIndex::Position>(out.policies_.size());
-        // Copied into the new set's own stack, so a dropped policy goes with
-        // the last set that holds it.
-        out.policies_.push_back(out.owned_.push(*policies_[p]));
+        moved_to[p] = static_cast<ScopeIndex::Position>(kept.size());
+        kept.push_back(*policies_[p]);
     }
+    PolicySet out;
+    // Copied into the new set's own stack, so a dropped policy goes with the
+    // last set that holds it.
+    for (const Policy& policy : out.owned_.push(std::move(kept))) out.policies_.push_back(&policy);
     out.by_id_.reserve(out.policies_.size());
     for (const ScopeIndex::Position p : by_id_)
         if (moved_to[p] != ScopeIndex::kDropped) out.by_id_.push_back(moved_to[p]);

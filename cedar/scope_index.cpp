@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/sorted_merge.hpp"
+#include "base/text_order.hpp"
 
 namespace cedar {
 namespace {
@@ -34,11 +35,20 @@ std::span<const ScopeIndex::Position> keyed(std::span<const Policy* const> polic
 std::vector<ScopeIndex::Position> merged_keyed(std::span<const Policy* const> policies,
                                                const std::vector<ScopeIndex::Position>& list, Key key,
                                                std::vector<ScopeIndex::Position> added) {
+    // Ordered as (type, id): the type, a NUL that no type name holds, the id.
+    const std::vector<std::uint32_t> order = base::sorted_order(added.size(), [&](std::size_t i, std::string& block) {
+        const EntityUid& uid = key_of(*policies[added[i]], key);
+        block.append(uid.type.str()).push_back('\0');
+        block.append(uid.id);
+        return std::uint64_t{0};
+    });
+    std::vector<ScopeIndex::Position> sorted;
+    sorted.reserve(added.size());
+    for (const std::uint32_t i : order) sorted.push_back(added[i]);
     const auto by_key = [&](ScopeIndex::Position a, ScopeIndex::Position b) {
         return key_of(*policies[a], key) < key_of(*policies[b], key);
     };
-    std::stable_sort(added.begin(), added.end(), by_key);
-    return base::merged<ScopeIndex::Position>(list, added, by_key);
+    return base::merged<ScopeIndex::Position>(list, sorted, by_key);
 }
 
 std::vector<ScopeIndex::Position> kept_positions(const std::vector<ScopeIndex::Position>& list,

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/sorted_merge.hpp"
+#include "base/text_order.hpp"
 
 namespace hm::policy {
 namespace {
@@ -34,29 +35,41 @@ const PolicyAnalysis* PolicySnapshot::analysis(std::string_view id) const noexce
 }
 
 Result<PolicySnapshot> PolicySnapshot::with(std::span<const std::shared_ptr<const LoadedPolicy>> added) const {
-    PolicySnapshot next;
-    next.owned_ = owned_;
-    std::vector<LoadedPolicyPtr> fresh;
-    fresh.reserve(added.size());
     std::vector<cedar::Policy> active;
-    for (const std::shared_ptr<const LoadedPolicy>& policy : added) {
-        fresh.push_back(next.owned_.push(policy)->get());
+    for (const std::shared_ptr<const LoadedPolicy>& policy : added)
         // An inactive policy is kept, but Cedar never sees it.
         if (policy->record.active) active.push_back(policy->parsed);
-    }
     auto joined = policy_set_.with(std::move(active));
     if (!joined)
         return std::unexpected(AuthzError(ErrorKind::PolicySyntax, "Failed to add policy to set: " + joined.error()));
-    next.policy_set_ = std::move(*joined);
 
+    PolicySnapshot next;
+    next.policy_set_ = std::move(*joined);
+    next.owned_ = owned_;
+    const std::span<const std::shared_ptr<const LoadedPolicy>> owned =
+        next.owned_.push(std::vector<std::shared_ptr<const LoadedPolicy>>(added.begin(), added.end()));
+    std::vector<LoadedPolicyPtr> fresh;
+    fresh.reserve(owned.size());
+    for (const std::shared_ptr<const LoadedPolicy>& policy : owned) fresh.push_back(policy.get());
     next.context_keys_ = number_context_keys(context_keys_, fresh);
+
     std::vector<SelectionEntry> entries;
     entries.reserve(fresh.size());
-    for (const LoadedPolicy* policy : fresh) entries.push_back(selection_entry(*policy, *next.context_keys_));
-    std::sort(entries.begin(), entries.end(), entry_before);
+    for (const std::uint32_t i : base::sorted_order(fresh.size(), [&](std::size_t i, std::string& block) {
+             block += fresh[i]->record.id;
+             return std::uint64_t{fresh[i]->analysis.complexity};
+         }))
+        entries.push_back(selection_entry(*fresh[i], *next.context_keys_));
     next.entries_ = base::merged<SelectionEntry>(entries_, entries, entry_before);
-    std::sort(fresh.begin(), fresh.end(), id_before);
-    next.by_id_ = base::merged<LoadedPolicyPtr>(by_id_, fresh, id_before);
+
+    std::vector<LoadedPolicyPtr> by_id;
+    by_id.reserve(fresh.size());
+    for (const std::uint32_t i : base::sorted_order(fresh.size(), [&](std::size_t i, std::string& block) {
+             block += fresh[i]->record.id;
+             return std::uint64_t{0};
+         }))
+        by_id.push_back(fresh[i]);
+    next.by_id_ = base::merged<LoadedPolicyPtr>(by_id_, by_id, id_before);
     return next;
 }
 
@@ -69,9 +82,11 @@ PolicySnapshot PolicySnapshot::without(std::string_view id) const {
     PolicySnapshot next;
     // Owns what remains, so the dropped policy goes with the last snapshot
     // that still holds it.
+    std::vector<std::shared_ptr<const LoadedPolicy>> kept;
     owned_.each([&](const std::shared_ptr<const LoadedPolicy>& p) {
-        if (p->record.id != id) next.owned_.push(p);
+        if (p->record.id != id) kept.push_back(p);
     });
+    next.owned_.push(std::move(kept));
     next.policy_set_ = policy_set_.without([&](const cedar::Policy& policy) { return policy.id().str() == id; });
     next.by_id_.reserve(by_id_.size());
     for (const LoadedPolicy* p : by_id_)
