@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <string_view>
-#include <unordered_set>
 
 #include "base/keyed_hash.hpp"
 #include "core/authz/determining_ids.hpp"
@@ -25,27 +24,47 @@ std::string join_reasons(const std::vector<std::string>& texts) {
     return out;
 }
 
-// Redact names appended in the order met, each once. A few are checked by a
-// scan; past that a set of the names seen keeps a merge of many linear.
+// Redact names in the order met, each once, as views of the policies' own
+// names (which outlive the merge). A few are checked by a scan; past that an
+// open-addressing table of their keyed hashes keeps a merge of many linear.
 class RedactNames {
 public:
-    explicit RedactNames(std::vector<std::string>& out) : out_(out) {}
-
-    void add(const std::string& name) {
-        if (out_.size() < kScanned) {
-            if (std::find(out_.begin(), out_.end(), name) != out_.end()) return;
-        } else {
-            if (seen_.empty()) seen_.insert(out_.begin(), out_.end());
-            if (!seen_.insert(name).second) return;
+    void add(std::string_view name) {
+        if (slots_.empty()) {
+            if (std::find(names_.begin(), names_.end(), name) != names_.end()) return;
+            names_.push_back(name);
+            if (names_.size() == kScanned) rebuild(4 * kScanned);
+            return;
         }
-        out_.push_back(name);
+        if (!insert_new(name, names_.size())) return;
+        names_.push_back(name);
+        if (2 * names_.size() > slots_.size()) rebuild(2 * slots_.size());
     }
+
+    [[nodiscard]] std::vector<std::string> texts() const { return {names_.begin(), names_.end()}; }
 
 private:
     static constexpr std::size_t kScanned = 16;
-    std::vector<std::string>& out_;
-    // Views of the policies' own names, which outlive the merge.
-    std::unordered_set<std::string_view, base::KeyedStringHash, std::equal_to<>> seen_;
+
+    // Files `name` as names_[index]; false when an equal name is filed.
+    bool insert_new(std::string_view name, std::size_t index) {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t at = base::keyed_hash(name) & mask;; at = (at + 1) & mask) {
+            if (slots_[at] == 0) {
+                slots_[at] = static_cast<std::uint32_t>(index + 1);
+                return true;
+            }
+            if (names_[slots_[at] - 1] == name) return false;
+        }
+    }
+
+    void rebuild(std::size_t capacity) {
+        slots_.assign(capacity, 0);
+        for (std::size_t i = 0; i < names_.size(); ++i) insert_new(names_[i], i);
+    }
+
+    std::vector<std::string_view> names_;
+    std::vector<std::uint32_t> slots_;  // 1 + a position in names_; 0 is empty
 };
 
 }  // namespace
@@ -133,7 +152,7 @@ std::optional<policy::Obligations> response_obligations(Decision decision,
         return std::nullopt;
     }
     policy::Obligations merged;
-    RedactNames redact(merged.redact);
+    RedactNames redact;
     for (const PolicyResult& result : results) {
         const policy::Obligations* from = result.obligations();
         if (from == nullptr) continue;
@@ -143,6 +162,7 @@ std::optional<policy::Obligations> response_obligations(Decision decision,
         if (from->log_values)
             merged.log_values = merged.log_values ? (*merged.log_values && *from->log_values) : *from->log_values;
     }
+    merged.redact = redact.texts();
     if (merged.redact.empty() && !merged.max_items && !merged.log_values) return std::nullopt;
     return merged;
 }
