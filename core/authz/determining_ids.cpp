@@ -1,7 +1,8 @@
 #include "core/authz/determining_ids.hpp"
 
 #include <bit>
-#include <functional>
+
+#include "core/models/policy.hpp"
 
 namespace hm::authz {
 
@@ -11,7 +12,7 @@ DeterminingIds::DeterminingIds(const std::vector<std::string>& ids) : ids_(ids) 
     slots_.resize(capacity);
     mask_ = capacity - 1;
     for (std::uint32_t i = 0; i < ids.size(); ++i) {
-        const std::size_t hash = std::hash<std::string_view>{}(ids[i]);
+        const std::size_t hash = policy_id_hash(ids[i]);
         std::size_t at = hash & mask_;
         while (slots_[at].id != kEmpty && !(slots_[at].hash == hash && ids_[slots_[at].id] == ids[i]))
             at = (at + 1) & mask_;
@@ -20,7 +21,7 @@ DeterminingIds::DeterminingIds(const std::vector<std::string>& ids) : ids_(ids) 
 }
 
 bool DeterminingIds::list_once(std::string_view id) noexcept {
-    Slot* slot = find(std::hash<std::string_view>{}(id), [id] { return id; });
+    Slot* slot = find(policy_id_hash(id), [id] { return id; });
     if (slot == nullptr || slot->listed) return false;
     slot->listed = true;
     return true;

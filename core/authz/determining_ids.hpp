@@ -18,8 +18,8 @@ public:
     explicit DeterminingIds(const std::vector<std::string>& ids);
 
     // Marks the id listed; false when it is not a determining id. `hash` is
-    // std::hash<std::string_view> of the id, which `id_of()` gives only when
-    // a determining id has the same hash.
+    // policy_id_hash of the id, which `id_of()` gives only when a determining
+    // id has the same hash.
     template <typename IdOf>
     bool mark_listed(std::size_t hash, IdOf id_of) noexcept {
         Slot* slot = find(hash, id_of);

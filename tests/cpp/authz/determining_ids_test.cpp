@@ -2,14 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
+
+#include "core/models/policy.hpp"
 
 namespace hm::authz {
 namespace {
 
-std::size_t hash_of(std::string_view id) { return std::hash<std::string_view>{}(id); }
+std::size_t hash_of(std::string_view id) { return policy_id_hash(id); }
 
 TEST(DeterminingIds, FindsEachIdByItsHashAndListsItOnce) {
     std::vector<std::string> ids;
