@@ -39,6 +39,10 @@ const Key& process_key() noexcept {
 
 constexpr std::uint64_t rotl(std::uint64_t x, int b) noexcept { return (x << b) | (x >> (64 - b)); }
 
+// Each kind of input finishes with its own constant (texts with SipHash's
+// own), so inputs of two kinds that absorb the same words still hash apart.
+enum class Domain : std::uint64_t { Text = 0xff, Integer = 0xfe, TextPair = 0xfd };
+
 struct SipState {
     std::uint64_t v0, v1, v2, v3;
 
@@ -61,8 +65,8 @@ struct SipState {
         v0 ^= m;
     }
 
-    std::uint64_t finish() noexcept {
-        v2 ^= 0xff;
+    std::uint64_t finish(Domain domain) noexcept {
+        v2 ^= static_cast<std::uint64_t>(domain);
         round();
         round();
         round();
@@ -76,23 +80,39 @@ std::uint64_t load_le(const unsigned char* p, std::size_t n) noexcept {
     return out;
 }
 
-}  // namespace
-
-std::uint64_t keyed_hash(std::string_view bytes) noexcept {
-    SipState state(process_key());
+// Absorbs the whole words of `bytes`; the 0 to 7 bytes left, zero-padded.
+std::uint64_t absorb_words(SipState& state, std::string_view bytes) noexcept {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) state.absorb(load_le(p + i, 8));
-    state.absorb(load_le(p + i, n - i) | (static_cast<std::uint64_t>(n & 0xff) << 56));
-    return state.finish();
+    return load_le(p + i, n - i);
+}
+
+}  // namespace
+
+std::uint64_t keyed_hash(std::string_view bytes) noexcept {
+    SipState state(process_key());
+    const std::uint64_t rest = absorb_words(state, bytes);
+    state.absorb(rest | (static_cast<std::uint64_t>(bytes.size() & 0xff) << 56));
+    return state.finish(Domain::Text);
 }
 
 std::uint64_t keyed_hash(std::uint64_t value) noexcept {
     SipState state(process_key());
     state.absorb(value);
     state.absorb(std::uint64_t{8} << 56);
-    return state.finish();
+    return state.finish(Domain::Integer);
+}
+
+std::uint64_t keyed_hash(std::string_view first, std::string_view second) noexcept {
+    SipState state(process_key());
+    // Each part's length comes before its words, so where one ends is never in doubt.
+    for (const std::string_view part : {first, second}) {
+        state.absorb(part.size());
+        state.absorb(absorb_words(state, part));
+    }
+    return state.finish(Domain::TextPair);
 }
 
 }  // namespace base

@@ -3,16 +3,21 @@
 Each case runs at size n and 4n and prints the times and their ratio: about 4
 to 5 is linear or n log n, 16 would be quadratic. The approval-request case
 prints memory instead: what the process holds after n and 4n requests with
-1 MiB objectives, where a bounded store stays flat (a ratio near 1).
+1 MiB objectives, where a bounded store stays flat (a ratio near 1). The
+colliding-ids case builds its ids with a small C++ program ($CXX, default c++).
 
 Run after `pip install .` (or with PYTHONPATH at a private install):
     python3 bench/hostile.py [--scale S]
 --scale multiplies every n (default 1).
 """
 import argparse
+import functools
 import json
+import os
+import pathlib
 import subprocess
 import sys
+import tempfile
 import time
 
 import halvenmoor_engine as hm
@@ -93,6 +98,52 @@ def satisfied_permits_with_obligations(n):
     return timed(lambda: engine.authorize(text))
 
 
+# Prints the first n ids "permit-NNNNNNNNNN" whose std::hash (libstdc++'s, once the
+# hash of policy ids) has its low 15 bits zero: they crowd one bucket of any table
+# of up to 32768 slots that takes the low bits of that hash.
+COLLIDING_IDS_SOURCE = r"""
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string_view>
+int main(int argc, char** argv) {
+    long want = std::atol(argv[1]);
+    char id[] = "permit-0000000000";
+    const std::string_view text(id, sizeof id - 1);
+    while (want > 0) {
+        if ((std::hash<std::string_view>{}(text) & 0x7fff) == 0) { std::puts(id); --want; }
+        for (char* digit = id + sizeof id - 2; ++*digit > '9'; --digit) *digit = '0';
+    }
+}
+"""
+
+
+@functools.cache
+def colliding_ids(n):
+    """Built and run with the C++ compiler $CXX (default c++), so it uses the real std::hash."""
+    with tempfile.TemporaryDirectory() as work:
+        source = pathlib.Path(work, "colliding_ids.cpp")
+        source.write_text(COLLIDING_IDS_SOURCE, encoding="ascii")
+        program = str(pathlib.Path(work, "colliding_ids"))
+        subprocess.run([os.environ.get("CXX", "c++"), "-O2", "-o", program, str(source)], check=True)
+        return subprocess.run([program, str(n)], stdout=subprocess.PIPE, text=True, check=True).stdout.split()
+
+
+def ordinary_ids(n):
+    return [f"permit-{i:010d}" for i in range(n)]
+
+
+def permits_with_ids(make_ids):
+    """Authorize against n permits of every request under the ids `make_ids(n)`."""
+    def run(n):
+        engine = hm.PolicyEngine()
+        for policy_id in make_ids(n):
+            engine.add_policy(json.dumps({"id": policy_id, "name": policy_id, "code": PERMIT_ALL}))
+        text = request({})
+        return timed(lambda: engine.authorize(text))
+    return run
+
+
 def rss_mib():
     with open("/proc/self/status", encoding="ascii") as status:
         for line in status:
@@ -130,6 +181,11 @@ CASES = [
     ("policy with one record literal of n keys", load_policy(wide_record), 25_000, "s"),
     ("policy with n annotations", load_policy(many_annotations), 25_000, "s"),
     ("satisfied permits, each with its own obligations", satisfied_permits_with_obligations, 1_000, "s"),
+    # Ids of one form, the first spread by std::hash and the second crowded by it. At 4n the
+    # determining-id table has 2^17 slots, so crowded ids fill four runs and their growth stays
+    # near 4: what tells is the time beside the spread ids'.
+    ("n permits with ordinary ids", permits_with_ids(ordinary_ids), 10_000, "s"),
+    ("n permits whose ids share the low 15 bits of std::hash", permits_with_ids(colliding_ids), 10_000, "s"),
     ("approval requests with 1 MiB objectives (memory)", approval_memory, 100, "MiB"),
 ]
 

@@ -1,5 +1,6 @@
 #include "cedar/entity_uid.hpp"
 
+#include "base/keyed_hash.hpp"
 #include "cedar/identifier.hpp"
 
 namespace cedar {
@@ -36,5 +37,9 @@ std::string_view EntityType::namespace_part() const noexcept {
 }
 
 std::string EntityUid::to_string() const { return type.str() + "::" + quote(id); }
+
+std::size_t EntityUidHash::operator()(const EntityUid& uid) const noexcept {
+    return base::keyed_hash(uid.type.str(), uid.id);
+}
 
 }  // namespace cedar

@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <expected>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -50,11 +49,10 @@ struct EntityUid {
     friend auto operator<=>(const EntityUid&, const EntityUid&) = default;
 };
 
+// Keyed (base/keyed_hash), the type and the id as two parts: entity stores
+// hold uids that callers choose.
 struct EntityUidHash {
-    [[nodiscard]] std::size_t operator()(const EntityUid& uid) const noexcept {
-        std::size_t h = std::hash<std::string>{}(uid.type.str());
-        return h ^ (std::hash<std::string>{}(uid.id) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
-    }
+    [[nodiscard]] std::size_t operator()(const EntityUid& uid) const noexcept;
 };
 
 }  // namespace cedar

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/keyed_hash.hpp"
 #include "cedar/entities.hpp"
 #include "cedar/entity_uid.hpp"
 #include "cedar/schema_type.hpp"
@@ -77,16 +78,9 @@ public:
 private:
     friend class SchemaJsonReader;  // builds schemas from their JSON form
 
-    struct StringHash {
-        using is_transparent = void;
-        [[nodiscard]] std::size_t operator()(std::string_view s) const noexcept {
-            return std::hash<std::string_view>{}(s);
-        }
-    };
-
     std::vector<SchemaType> types_;
     std::vector<EntityTypeDecl> entity_types_;
-    std::unordered_map<std::string, std::uint32_t, StringHash, std::equal_to<>> entity_type_index_;
+    std::unordered_map<std::string, std::uint32_t, base::KeyedStringHash, std::equal_to<>> entity_type_index_;
     std::vector<ActionDecl> actions_;
     std::unordered_map<EntityUid, std::uint32_t, EntityUidHash> action_index_;
     std::vector<Entity> action_entities_;

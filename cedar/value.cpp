@@ -89,10 +89,7 @@ std::uint64_t hash_value(const Value& v) noexcept {
         case Kind::Bool: return hash_combine(kind, base::keyed_hash(std::uint64_t{v.as_bool()}));
         case Kind::Long: return hash_combine(kind, base::keyed_hash(static_cast<std::uint64_t>(v.as_long())));
         case Kind::String: return hash_combine(kind, text_hash(v.as_string()));
-        case Kind::Entity: {
-            const EntityUid& uid = v.as_entity();
-            return hash_combine(hash_combine(kind, text_hash(uid.type.str())), text_hash(uid.id));
-        }
+        case Kind::Entity: return hash_combine(kind, EntityUidHash{}(v.as_entity()));
         case Kind::Set: return hash_combine(kind, v.as_set().hash());
         case Kind::Record: return hash_combine(kind, record_hash(v.as_record()));
         case Kind::Extension: {

@@ -11,6 +11,7 @@
 #include <span>
 #include <unordered_set>
 
+#include "base/keyed_hash.hpp"
 #include "cedar/identifier.hpp"
 #include "cedar/json/schema.hpp"
 
@@ -154,13 +155,13 @@ private:
 
     Schema schema_;
     std::vector<CommonType> common_types_;
-    std::unordered_map<std::string, std::uint32_t, Schema::StringHash, std::equal_to<>> common_index_;
+    std::unordered_map<std::string, std::uint32_t, base::KeyedStringHash, std::equal_to<>> common_index_;
     std::vector<Source> entity_sources_;  // parallel to schema_.entity_types_
     std::vector<Source> action_sources_;  // parallel to schema_.actions_
     // Types of the namespaces that declare actions: "Action", "N::Action".
-    std::unordered_set<std::string, Schema::StringHash, std::equal_to<>> action_types_;
+    std::unordered_set<std::string, base::KeyedStringHash, std::equal_to<>> action_types_;
     // One type per referenced entity type, by qualified name.
-    std::unordered_map<std::string, TypeId, Schema::StringHash, std::equal_to<>> entity_references_;
+    std::unordered_map<std::string, TypeId, base::KeyedStringHash, std::equal_to<>> entity_references_;
     TypeId bool_ = 0, long_ = 0, string_ = 0, empty_record_ = 0;
     std::array<TypeId, kExtensionNames.size()> extensions_{};
 };
@@ -180,7 +181,7 @@ Result<Schema> SchemaJsonReader::read(const json::Value& root) {
         return std::unexpected(std::string("a schema must be a JSON object whose keys are namespace names"));
     add_builtin_types();
 
-    std::unordered_set<std::string_view> seen;
+    std::unordered_set<std::string_view, base::KeyedStringHash> seen;
     for (const auto& member : *namespaces) {
         if (!seen.insert(member.key).second)
             return std::unexpected(namespace_label(member.key) + " is declared twice");

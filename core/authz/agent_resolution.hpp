@@ -3,6 +3,7 @@
 #pragma once
 
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,13 +16,14 @@
 #include "core/models/agent.hpp"
 #include "core/models/authorization.hpp"
 #include "core/models/locked.hpp"
+#include "core/models/text_hash.hpp"
 #include "core/storage/agent_store.hpp"
 
 namespace hm::authz {
 
 // Copies of the agent records found so far, by agent id. Grows with every
 // resolution and is never pruned; only the slug scan reads it.
-using AgentCache = Locked<std::unordered_map<std::string, Agent>>;
+using AgentCache = Locked<std::unordered_map<std::string, Agent, TextHash, std::equal_to<>>>;
 
 // The principal is not an agent reference this step reads.
 struct NoAgent {};

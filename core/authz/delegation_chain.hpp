@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -13,6 +14,7 @@
 #include "core/models/goal.hpp"
 #include "core/models/locked.hpp"
 #include "core/models/session.hpp"
+#include "core/models/text_hash.hpp"
 #include "core/storage/goal_store.hpp"
 #include "core/storage/session_store.hpp"
 
@@ -20,7 +22,7 @@ namespace hm::authz {
 
 // Goal records once fetched, by goal id. Never emptied: later changes to a
 // stored goal are not seen once it is cached.
-using GoalCache = Locked<std::unordered_map<std::string, Goal>>;
+using GoalCache = Locked<std::unordered_map<std::string, Goal, TextHash, std::equal_to<>>>;
 
 // The longest chain followed; deeper ancestry is cut off.
 inline constexpr std::size_t kMaxSessionChain = 16;

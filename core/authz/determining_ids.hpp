@@ -1,13 +1,13 @@
 // Cedar's determining policy ids in a flat table keyed by the ids' hashes,
 // each marked once a result lists it. A selected policy is looked up by the
 // hash its entry computed at load time, so a policy that did not decide costs
-// one probe and never a text comparison.
+// one probe and never a text comparison; the ids themselves are listed by
+// their position, so each is hashed once.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace hm::authz {
@@ -18,8 +18,8 @@ public:
     explicit DeterminingIds(const std::vector<std::string>& ids);
 
     // Marks the id listed; false when it is not a determining id. `hash` is
-    // std::hash<std::string_view> of the id, which `id_of()` gives only when
-    // a determining id has the same hash.
+    // policy_id_hash of the id, which `id_of()` gives only when a determining
+    // id has the same hash.
     template <typename IdOf>
     bool mark_listed(std::size_t hash, IdOf id_of) noexcept {
         Slot* slot = find(hash, id_of);
@@ -27,8 +27,9 @@ public:
         slot->listed = true;
         return true;
     }
-    // Marks `id` listed; false when it already was.
-    bool list_once(std::string_view id) noexcept;
+    // Marks the id at `index` in the list given listed; false when it (or a
+    // repeat of it) already was.
+    bool list_once(std::size_t index) noexcept;
 
 private:
     struct Slot {
@@ -47,6 +48,7 @@ private:
     }
 
     const std::vector<std::string>& ids_;
+    std::vector<std::uint32_t> slot_of_;  // by index into ids_
     std::vector<Slot> slots_;
     std::size_t mask_ = 0;
 };

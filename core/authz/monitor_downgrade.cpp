@@ -3,6 +3,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "core/models/text_hash.hpp"
+
 namespace hm::authz {
 
 void attach_granting_permits(const policy::PolicySnapshot& loaded, const std::vector<std::string>& granting_permits,
@@ -11,7 +13,7 @@ void attach_granting_permits(const policy::PolicySnapshot& loaded, const std::ve
     // Reserved first: the ids below may view the results' own storage.
     results.reserve(results.size() + granting_permits.size());
     // The first result of each policy, by id.
-    std::unordered_map<std::string_view, std::size_t> first_result;
+    std::unordered_map<std::string_view, std::size_t, TextHash> first_result;
     first_result.reserve(results.capacity());
     for (std::size_t i = 0; i < results.size(); ++i) first_result.emplace(results[i].policy_id(), i);
     for (const std::string& id : granting_permits) {

@@ -118,8 +118,9 @@ Result<PolicyEvaluation> evaluate_policies(const policy::CedarEngine& cedar, con
     // Cedar's answer, not the pre-selection, says which policies decided: one
     // the pre-selection missed is listed all the same, so that a forbid it
     // missed still shows and still blocks a downgrade.
-    for (const std::string& id : determining) {
-        if (!listed.list_once(id)) continue;
+    for (std::size_t i = 0; i < determining.size(); ++i) {
+        if (!listed.list_once(i)) continue;
+        const std::string& id = determining[i];
         PolicyResult& result = out.results.emplace_back(PolicyResult::of(loaded.find(id), id));
         result.decision = out.cedar_decision;
         result.reason = kOutsideSelection;

@@ -1,13 +1,11 @@
 #include "core/authz/user_lookup_cache.hpp"
 
-#include <string_view>
+#include "base/keyed_hash.hpp"
 
 namespace hm::authz {
 
 std::size_t UserLookupCache::KeyHash::operator()(const Key& key) const noexcept {
-    const std::size_t tenant = std::hash<std::string_view>{}(key.tenant);
-    const std::size_t user = std::hash<std::string_view>{}(key.user_id);
-    return tenant ^ (user + 0x9e3779b97f4a7c15ULL + (tenant << 6) + (tenant >> 2));
+    return base::keyed_hash(key.tenant, key.user_id);
 }
 
 std::optional<std::optional<User>> UserLookupCache::get(const Key& key) const {

@@ -2,9 +2,9 @@
 // place: strings, elements and members are never moved after being read.
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <vector>
 
+#include "base/keyed_hash.hpp"
 #include "core/json/messages.hpp"
 #include "core/json/reader.hpp"
 
@@ -14,7 +14,8 @@ namespace {
 // Finds the member of an object under construction that has a given key, so a
 // repeated key replaces the earlier value in place. Small objects are
 // searched linearly; from kHashFrom members on a hash table of member
-// positions keeps large (possibly hostile) objects linear to read.
+// positions, keyed so that no sender can crowd its buckets, keeps large
+// (possibly hostile) objects linear to read.
 class MemberFinder {
 public:
     Value* find(Object& object, std::string_view key) {
@@ -47,7 +48,7 @@ private:
         return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
     }
 
-    static std::size_t hash(std::string_view key) noexcept { return std::hash<std::string_view>{}(key); }
+    static std::size_t hash(std::string_view key) noexcept { return base::keyed_hash(key); }
 
     void rebuild(const Object& object) {
         std::size_t capacity = 4 * kHashFrom;

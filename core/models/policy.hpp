@@ -1,9 +1,12 @@
 // One Cedar policy with its name and bookkeeping fields.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "base/keyed_hash.hpp"
 #include "core/json/datetime.hpp"
 #include "core/json/value.hpp"
 
@@ -21,5 +24,9 @@ struct Policy {
 
     friend bool operator==(const Policy&, const Policy&) = default;
 };
+
+// The hash of a policy id: what a selection entry keeps and the determining-id
+// table is probed with. Keyed, since policy authors choose the ids.
+[[nodiscard]] inline std::size_t policy_id_hash(std::string_view id) noexcept { return base::keyed_hash(id); }
 
 }  // namespace hm

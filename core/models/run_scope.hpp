@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -12,6 +13,7 @@
 #include "core/json/datetime.hpp"
 #include "core/json/value.hpp"
 #include "core/models/intent.hpp"
+#include "core/models/text_hash.hpp"
 
 namespace hm {
 
@@ -24,7 +26,7 @@ struct RunScopeParams {
     std::vector<std::string> resources;
     std::optional<std::string> session_id;
     std::optional<std::string> goal_id;
-    std::unordered_map<std::string, json::Value> attributes;
+    std::unordered_map<std::string, json::Value, TextHash, std::equal_to<>> attributes;
     Instant stamp;
 
     friend bool operator==(const RunScopeParams&, const RunScopeParams&) = default;

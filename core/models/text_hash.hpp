@@ -1,16 +1,12 @@
-// Lets text-keyed hash maps be searched with a std::string_view without
-// building a std::string first.
+// The hasher of text-keyed hash maps. Keyed (base/keyed_hash), since their
+// keys are ids and names that callers and policy authors choose; and it lets
+// them be searched with a std::string_view without building a std::string.
 #pragma once
 
-#include <cstddef>
-#include <functional>
-#include <string_view>
+#include "base/keyed_hash.hpp"
 
 namespace hm {
 
-struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
-};
+using TextHash = base::KeyedStringHash;
 
 }  // namespace hm

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "core/models/text_hash.hpp"
 #include "core/policy/entity_refs.hpp"
 #include "core/policy/policy_selection.hpp"
 
@@ -18,7 +19,7 @@ Result<GrantingAnswer> evaluate_granting_permits(const CedarEngine& engine, cons
                              {principal.type, action.type, resource.type},
                              select_policies(loaded, {principal.id, action.id, resource.id}, query.context));
     // One lookup per policy, however many are set aside.
-    const std::unordered_set<std::string_view> set_aside(query.set_aside.begin(), query.set_aside.end());
+    const std::unordered_set<std::string_view, TextHash> set_aside(query.set_aside.begin(), query.set_aside.end());
     const cedar::PolicySet set =
         loaded.policy_set().without([&](const cedar::Policy& policy) { return set_aside.contains(policy.id().str()); });
 

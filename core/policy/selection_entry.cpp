@@ -1,9 +1,9 @@
 #include "core/policy/selection_entry.hpp"
 
 #include <algorithm>
-#include <functional>
 #include <string_view>
 
+#include "core/models/policy.hpp"
 #include "core/policy/entity_refs.hpp"
 #include "core/policy/policy_snapshot.hpp"
 
@@ -30,7 +30,7 @@ SelectionEntry selection_entry(const LoadedPolicy& policy, const ContextKeyNumbe
     SelectionEntry entry;
     entry.policy = &policy;
     entry.fragments = policy.fragments.view();
-    entry.id_hash = std::hash<std::string_view>{}(policy.record.id);
+    entry.id_hash = policy_id_hash(policy.record.id);
     entry.active = analysis.active;
     entry.is_forbid = analysis.is_forbid;
     entry.any_principal = refs_admit_every_entity(analysis.principal_refs);

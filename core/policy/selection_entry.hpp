@@ -30,7 +30,7 @@ struct SelectionEntry {
 
     const LoadedPolicy* policy = nullptr;
     FragmentsView fragments;  // the policy's
-    std::size_t id_hash = 0;  // std::hash<std::string_view> of the policy's id
+    std::size_t id_hash = 0;  // policy_id_hash of the policy's id
     // The numbers of the context keys the policy needs, when it needs at
     // most kKeysHeld; with more, the policy's own list is read.
     std::array<std::uint32_t, kKeysHeld> context_keys{};

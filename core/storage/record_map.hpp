@@ -43,7 +43,8 @@ public:
         });
     }
 
-    // Copies of the records that satisfy `keep`, in map order.
+    // Copies of the records that satisfy `keep`, in map order: it follows the
+    // keyed hash, so it differs between processes and no listing relies on it.
     template <typename Predicate>
     [[nodiscard]] std::vector<Record> copy_if(Predicate&& keep) const {
         return read([&](const Map& map) {

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/models/text_hash.hpp"
+
 namespace hm::subagent {
 namespace {
 
@@ -13,8 +15,8 @@ std::string_view text_of(const std::string& text) { return text; }
 std::string_view text_of(const ResourceMatcher& matcher) { return matcher.matcher; }
 
 template <typename Entry>
-std::unordered_set<std::string_view> texts_of(const std::vector<Entry>& entries) {
-    std::unordered_set<std::string_view> texts;
+std::unordered_set<std::string_view, TextHash> texts_of(const std::vector<Entry>& entries) {
+    std::unordered_set<std::string_view, TextHash> texts;
     for (const Entry& entry : entries) texts.insert(text_of(entry));
     return texts;
 }

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/models/text_hash.hpp"
 #include "core/subagent_attenuation/debug_quote.hpp"
 #include "core/subagent_attenuation/instant_bounds.hpp"
 #include "core/subagent_attenuation/scope_diagnostics.hpp"
@@ -35,7 +36,7 @@ std::vector<std::string_view> texts_of(const std::vector<ResourceMatcher>& match
 std::vector<std::string_view> missing_entries(const std::vector<std::string_view>& parent,
                                               const std::vector<std::string_view>& requested) {
     if (std::ranges::find(parent, kWildcard) != parent.end()) return {};
-    const std::unordered_set<std::string_view> held(parent.begin(), parent.end());
+    const std::unordered_set<std::string_view, TextHash> held(parent.begin(), parent.end());
     std::vector<std::string_view> missing;
     for (const std::string_view entry : requested)
         if (!held.contains(entry)) missing.push_back(entry);

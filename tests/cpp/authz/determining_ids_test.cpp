@@ -2,14 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
+
+#include "core/models/policy.hpp"
 
 namespace hm::authz {
 namespace {
 
-std::size_t hash_of(std::string_view id) { return std::hash<std::string_view>{}(id); }
+std::size_t hash_of(std::string_view id) { return policy_id_hash(id); }
 
 TEST(DeterminingIds, FindsEachIdByItsHashAndListsItOnce) {
     std::vector<std::string> ids;
@@ -22,19 +23,18 @@ TEST(DeterminingIds, FindsEachIdByItsHashAndListsItOnce) {
     EXPECT_FALSE(table.mark_listed(hash_of("policy-1"), [] { return "policy-x"; }));
 
     std::vector<std::string> still_unlisted;
-    for (const std::string& id : ids)
-        if (table.list_once(id)) still_unlisted.push_back(id);
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        if (table.list_once(i)) still_unlisted.push_back(ids[i]);
     ASSERT_EQ(still_unlisted.size(), 500u);
     EXPECT_EQ(still_unlisted.front(), "policy-1");
     EXPECT_EQ(still_unlisted.back(), "policy-999");
-    EXPECT_FALSE(table.list_once("policy-1"));
+    EXPECT_FALSE(table.list_once(1));
 }
 
 TEST(DeterminingIds, EmptyTableFindsNothing) {
     const std::vector<std::string> none;
     DeterminingIds table(none);
     EXPECT_FALSE(table.mark_listed(hash_of("a"), [] { return "a"; }));
-    EXPECT_FALSE(table.list_once("a"));
 }
 
 }  // namespace

@@ -173,9 +173,10 @@ TEST(CedarEntitiesJson, RefusesMalformedEntities) {
         {Array{Object{{"uid", uid_json("User", "a")}, {"attrs", Array{}}, {"parents", Array{}}}},
          "`attrs` must be an object"},
         {Array{entity("Us er", "a")}, "invalid entity type name"},
+        // Named by its first entity in the order given, in every process.
         {Array{entity("L", "a", Object{}, Array{uid_json("L", "b")}), entity("L", "b", Object{}, Array{uid_json("L", "c")}),
                entity("L", "c", Object{}, Array{uid_json("L", "a")})},
-         "cycle"},
+         "cycle containing vertex `L::\"a\"`"},
         {Array{entity("L", "self", Object{}, Array{uid_json("L", "self")})}, "cycle"},
         {Array{entity("NS::Action", "a", Object{}, Array{uid_json("Group", "g")})}, "non-action parent"},
     };
