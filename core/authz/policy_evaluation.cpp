@@ -67,6 +67,16 @@ private:
     std::vector<std::uint32_t> slots_;  // 1 + a position in names_; 0 is empty
 };
 
+// Out of line: most results carry no obligations, and the loop over them
+// stays small.
+[[gnu::noinline]] void merge_obligations(policy::Obligations& merged, RedactNames& redact,
+                                         const policy::Obligations& from) {
+    for (const std::string& name : from.redact) redact.add(name);
+    if (from.max_items) merged.max_items = merged.max_items ? std::min(*merged.max_items, *from.max_items) : *from.max_items;
+    if (from.log_values)
+        merged.log_values = merged.log_values ? (*merged.log_values && *from.log_values) : *from.log_values;
+}
+
 }  // namespace
 
 Result<PolicyEvaluation> evaluate_policies(const policy::CedarEngine& cedar, const policy::PolicySnapshot& loaded,
@@ -154,15 +164,8 @@ std::optional<policy::Obligations> response_obligations(Decision decision,
     }
     policy::Obligations merged;
     RedactNames redact;
-    for (const PolicyResult& result : results) {
-        const policy::Obligations* from = result.obligations();
-        if (from == nullptr) continue;
-        for (const std::string& name : from->redact) redact.add(name);
-        if (from->max_items)
-            merged.max_items = merged.max_items ? std::min(*merged.max_items, *from->max_items) : *from->max_items;
-        if (from->log_values)
-            merged.log_values = merged.log_values ? (*merged.log_values && *from->log_values) : *from->log_values;
-    }
+    for (const PolicyResult& result : results)
+        if (const policy::Obligations* from = result.obligations()) merge_obligations(merged, redact, *from);
     merged.redact = redact.texts();
     if (merged.redact.empty() && !merged.max_items && !merged.log_values) return std::nullopt;
     return merged;
