@@ -74,10 +74,26 @@ struct SipState {
     }
 };
 
-std::uint64_t load_le(const unsigned char* p, std::size_t n) noexcept {
+std::uint64_t load_word(const unsigned char* p) noexcept {
     std::uint64_t out = 0;
-    for (std::size_t i = 0; i < n; ++i) out |= static_cast<std::uint64_t>(p[i]) << (8 * i);
+    for (std::size_t i = 0; i < 8; ++i) out |= static_cast<std::uint64_t>(p[i]) << (8 * i);
     return out;
+}
+
+// The n < 8 bytes at p as a little-endian word, zero-padded: two overlapping
+// loads or three bytes, with no loop over the bytes.
+std::uint64_t load_tail(const unsigned char* p, std::size_t n) noexcept {
+    if (n >= 4) {
+        const auto low = static_cast<std::uint64_t>(p[0]) | static_cast<std::uint64_t>(p[1]) << 8 |
+                         static_cast<std::uint64_t>(p[2]) << 16 | static_cast<std::uint64_t>(p[3]) << 24;
+        const unsigned char* q = p + n - 4;
+        const auto high = static_cast<std::uint64_t>(q[0]) | static_cast<std::uint64_t>(q[1]) << 8 |
+                          static_cast<std::uint64_t>(q[2]) << 16 | static_cast<std::uint64_t>(q[3]) << 24;
+        return low | high << (8 * (n - 4));
+    }
+    if (n == 0) return 0;
+    return static_cast<std::uint64_t>(p[0]) | static_cast<std::uint64_t>(p[n / 2]) << (8 * (n / 2)) |
+           static_cast<std::uint64_t>(p[n - 1]) << (8 * (n - 1));
 }
 
 // Absorbs the whole words of `bytes`; the 0 to 7 bytes left, zero-padded.
@@ -85,8 +101,8 @@ std::uint64_t absorb_words(SipState& state, std::string_view bytes) noexcept {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
     std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) state.absorb(load_le(p + i, 8));
-    return load_le(p + i, n - i);
+    for (; i + 8 <= n; i += 8) state.absorb(load_word(p + i));
+    return load_tail(p + i, n - i);
 }
 
 }  // namespace

@@ -5,15 +5,15 @@ namespace cedar {
 std::expected<Entities, std::string> Entities::create(std::vector<Entity> entities) {
     Entities store;
     store.nodes_.reserve(entities.size());
-    // The entries in the order given, not the map's (which follows the keyed
-    // hash), so the vertex a cycle is reported by is the same in every process.
+    // The entries with parents in the order given, not the map's (which
+    // follows the keyed hash), so the vertex a cycle is reported by is the
+    // same in every process. One without parents has no ancestors to find.
     std::vector<decltype(store.nodes_)::value_type*> given;
-    given.reserve(entities.size());
     for (auto& e : entities) {
         EntityUid key = e.uid;
         auto [it, inserted] = store.nodes_.try_emplace(std::move(key), Node{std::move(e), {}});
         if (!inserted) return std::unexpected("duplicate entity entry `" + it->first.to_string() + "`");
-        given.push_back(&*it);
+        if (!it->second.entity.parents.empty()) given.push_back(&*it);
     }
     // Ancestors by depth-first search from each entity. Like Cedar, a
     // hierarchy with a cycle is refused; the visited set keeps the search

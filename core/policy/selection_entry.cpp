@@ -49,6 +49,14 @@ ContextKeysPresent::ContextKeysPresent(const ContextKeyNumbers* numbers, const j
     if (numbers == nullptr) return;
     present_.assign(numbers->size(), 0);
     if (object == nullptr) return;
+    // Few numbered keys are each looked for among the members, which costs
+    // less than hashing every member; many are found through the table.
+    constexpr std::size_t kScanned = 64;
+    if (numbers->size() * object->size() <= kScanned) {
+        for (const auto& [key, number] : *numbers)
+            if (object->contains(key)) present_[number] = 1;
+        return;
+    }
     for (const json::Member& member : *object)
         if (const auto it = numbers->find(member.key); it != numbers->end()) present_[it->second] = 1;
 }

@@ -19,6 +19,21 @@ TEST(KeyedHash, StableWithinTheProcessAndSpreadAcrossInputs) {
     EXPECT_EQ(seen.size(), 80u);
 }
 
+// Every byte of a text counts, wherever it lies in a word or in the tail.
+TEST(KeyedHash, EveryByteOfATextCounts) {
+    for (std::size_t n = 1; n <= 17; ++n) {
+        std::string text;
+        for (std::size_t i = 0; i < n; ++i) text.push_back(static_cast<char>('a' + i));
+        std::set<std::uint64_t> seen = {base::keyed_hash(text)};
+        for (std::size_t at = 0; at < n; ++at) {
+            std::string changed = text;
+            changed[at] = 'Z';
+            seen.insert(base::keyed_hash(changed));
+        }
+        EXPECT_EQ(seen.size(), n + 1) << n;
+    }
+}
+
 TEST(KeyedHash, AnIntegerAndItsEightBytesAsTextHashApart) {
     for (const std::uint64_t value : {0ULL, 1ULL, 0x0123456789abcdefULL, ~0ULL}) {
         char bytes[8];
