@@ -1,6 +1,7 @@
 #include "core/policy/policy_snapshot.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/sorted_merge.hpp"
 #include "base/text_order.hpp"
@@ -53,15 +54,6 @@ Result<PolicySnapshot> PolicySnapshot::with(std::span<const std::shared_ptr<cons
     for (const std::shared_ptr<const LoadedPolicy>& policy : owned) fresh.push_back(policy.get());
     next.context_keys_ = number_context_keys(context_keys_, fresh);
 
-    std::vector<SelectionEntry> entries;
-    entries.reserve(fresh.size());
-    for (const std::uint32_t i : base::sorted_order(fresh.size(), [&](std::size_t i, std::string& block) {
-             block += fresh[i]->record.id;
-             return std::uint64_t{fresh[i]->analysis.complexity};
-         }))
-        entries.push_back(selection_entry(*fresh[i], *next.context_keys_));
-    next.entries_ = base::merged<SelectionEntry>(entries_, entries, entry_before);
-
     std::vector<LoadedPolicyPtr> by_id;
     by_id.reserve(fresh.size());
     for (const std::uint32_t i : base::sorted_order(fresh.size(), [&](std::size_t i, std::string& block) {
@@ -69,6 +61,19 @@ Result<PolicySnapshot> PolicySnapshot::with(std::span<const std::shared_ptr<cons
              return std::uint64_t{0};
          }))
         by_id.push_back(fresh[i]);
+
+    // Selection order is complexity, then id: the id order regrouped stably
+    // by complexity, so the ids are sorted once.
+    std::vector<std::pair<std::uint8_t, LoadedPolicyPtr>> by_complexity;
+    by_complexity.reserve(by_id.size());
+    for (const LoadedPolicyPtr policy : by_id) by_complexity.emplace_back(policy->analysis.complexity, policy);
+    std::stable_sort(by_complexity.begin(), by_complexity.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<SelectionEntry> entries;
+    entries.reserve(by_complexity.size());
+    for (const auto& [complexity, policy] : by_complexity) entries.push_back(selection_entry(*policy, *next.context_keys_));
+
+    next.entries_ = base::merged<SelectionEntry>(entries_, entries, entry_before);
     next.by_id_ = base::merged<LoadedPolicyPtr>(by_id_, by_id, id_before);
     return next;
 }
