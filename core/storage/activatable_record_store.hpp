@@ -22,7 +22,8 @@ public:
     // Every record, active or not, latest `created_at` first (ties in no particular order).
     [[nodiscard]] virtual Result<std::vector<ActivatableRecord>> list_newest_first() const = 0;
     [[nodiscard]] virtual Result<std::vector<ActivatableRecord>> list_active() const = 0;
-    // A record with this lookup key, active or not; any one when several share it.
+    // A record with this lookup key, active or not; the first saved of them
+    // when several share it (saving a record again keeps its place).
     [[nodiscard]] virtual Result<std::optional<ActivatableRecord>> find_by_lookup_key(
         std::string_view lookup_key) const = 0;
     // Deactivates now with this reason (again if already revoked); whether the record exists.

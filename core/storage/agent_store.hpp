@@ -17,7 +17,8 @@ public:
 
     [[nodiscard]] virtual Result<std::optional<Agent>> get_agent(std::string_view id) const = 0;
     // An agent of `tenant` (by the default-tenant rule) with exactly this
-    // slug; any one of them when several share it.
+    // slug; the first stored of them when several share it (an update keeps
+    // an agent's place, a deleted agent created again comes last).
     [[nodiscard]] virtual Result<std::optional<Agent>> find_agent_by_slug(std::string_view slug, Uuid tenant) const = 0;
     [[nodiscard]] virtual Result<std::vector<Agent>> list_agents() const = 0;
     // Fails with EntityAlreadyExists when the id is taken; the stored agent stays.

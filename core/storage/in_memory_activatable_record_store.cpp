@@ -36,22 +36,15 @@ Result<std::vector<ActivatableRecord>> InMemoryActivatableRecordStore::list_acti
 
 Result<std::optional<ActivatableRecord>> InMemoryActivatableRecordStore::find_by_lookup_key(
     std::string_view lookup_key) const {
-    return records_.read([&](const auto& records) -> std::optional<ActivatableRecord> {
-        for (const auto& [id, record] : records)
-            if (record.lookup_key == lookup_key) return record;
-        return std::nullopt;
-    });
+    return records_.first_stored_if([&](const ActivatableRecord& record) { return record.lookup_key == lookup_key; });
 }
 
 Result<bool> InMemoryActivatableRecordStore::revoke(std::string_view id, std::string_view reason) {
-    return records_
-        .modify(id,
-                [&](ActivatableRecord& record) {
-                    record.active = false;
-                    record.revoked_at = clock_();
-                    record.revoke_reason = std::string(reason);
-                })
-        .has_value();
+    return records_.modify(id, [&](ActivatableRecord& record) {
+        record.active = false;
+        record.revoked_at = clock_();
+        record.revoke_reason = std::string(reason);
+    });
 }
 
 Result<void> InMemoryActivatableRecordStore::touch(std::string_view id) {

@@ -11,11 +11,8 @@ Result<std::optional<Agent>> InMemoryAgentStore::get_agent(std::string_view id) 
 }
 
 Result<std::optional<Agent>> InMemoryAgentStore::find_agent_by_slug(std::string_view slug, Uuid tenant) const {
-    return agents_.read([&](const auto& agents) -> std::optional<Agent> {
-        for (const auto& [id, agent] : agents)
-            if (agent.slug == slug && tenant_of(agent.tenant_id) == tenant) return agent;
-        return std::nullopt;
-    });
+    return agents_.first_stored_if(
+        [&](const Agent& agent) { return agent.slug == slug && tenant_of(agent.tenant_id) == tenant; });
 }
 
 Result<std::vector<Agent>> InMemoryAgentStore::list_agents() const {

@@ -1,4 +1,5 @@
-// The map-of-records-behind-a-lock that every in-memory store is built on.
+// The map-of-records-behind-a-lock that the in-memory stores are built on
+// (SequencedRecordMap where a lookup must pick the first stored of several).
 // Each member function takes the lock once and hands out copies, never
 // references into the map.
 #pragma once

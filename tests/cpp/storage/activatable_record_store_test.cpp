@@ -1,6 +1,7 @@
 #include "core/storage/in_memory_activatable_record_store.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,40 @@ TEST_F(ActivatableRecordStoreTest, RevokedRecordLeavesTheActiveListingsOnly) {
     // Saving it active again brings it back.
     save(record("r", "key"));
     EXPECT_EQ(ids_of(store.list_active().value()), std::vector<std::string>{"r"});
+}
+
+// Eleven records share a lookup key, saved out of id order and among records
+// the lookup must pass over; each step changes the store, then the key must
+// name the earliest saved of them that still carries it.
+TEST_F(ActivatableRecordStoreTest, SharedLookupKeyFindsTheFirstSaved) {
+    for (std::string id : {"r07", "r03", "r11", "r01", "r09", "r05", "r10", "r02", "r08", "r04", "r06"}) {
+        save(record(id, "key"));
+        save(record(id + "-other", "other"));
+    }
+
+    struct Step {
+        const char* what;
+        std::function<void(InMemoryActivatableRecordStore&)> change;
+        const char* expected_id;
+    };
+    const Step steps[] = {
+        {"as saved", [](InMemoryActivatableRecordStore&) {}, "r07"},
+        {"the first revoked is still found",
+         [](InMemoryActivatableRecordStore& s) { ASSERT_TRUE(s.revoke("r07", "compromised").value()); }, "r07"},
+        {"the first saved again keeps its place",
+         [](InMemoryActivatableRecordStore& s) { ASSERT_TRUE(s.save(record("r07", "key")).has_value()); }, "r07"},
+        {"the first saved under another key",
+         [](InMemoryActivatableRecordStore& s) { ASSERT_TRUE(s.save(record("r07", "elsewhere")).has_value()); },
+         "r03"},
+        {"saved back under the key, it has its place again",
+         [](InMemoryActivatableRecordStore& s) { ASSERT_TRUE(s.save(record("r07", "key")).has_value()); }, "r07"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change(store);
+        const auto found = store.find_by_lookup_key("key").value();
+        EXPECT_EQ(found ? std::optional(found->id) : std::nullopt, step.expected_id);
+    }
 }
 
 TEST_F(ActivatableRecordStoreTest, NewestFirstOrdersByCreationTime) {

@@ -1,6 +1,7 @@
 #include "core/storage/in_memory_agent_store.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,15 @@ std::vector<std::string> sorted_ids(const std::vector<Agent>& agents) {
     for (const Agent& a : agents) ids.push_back(a.id);
     std::sort(ids.begin(), ids.end());
     return ids;
+}
+
+// Replaces the stored agent with a copy changed by `change`; whether the store took it.
+template <typename Change>
+bool update(InMemoryAgentStore& store, const std::string& id, Change change) {
+    auto stored = store.get_agent(id).value();
+    if (!stored) return false;
+    change(*stored);
+    return store.update_agent(*stored).has_value();
 }
 
 TEST(TrustState, TextForms) {
@@ -60,6 +70,59 @@ TEST(AgentStore, FindsBySlugWithinTheTenant) {
         auto found = store.find_agent_by_slug(c.slug, c.tenant).value();
         EXPECT_EQ(found ? std::optional(found->id) : std::nullopt, c.expected_id) << c.slug;
     }
+}
+
+// Eleven agents of one tenant share a slug, created out of id order and among
+// agents the lookup must pass over; each step changes the store, then the slug
+// must name the earliest created of them that still matches.
+TEST(AgentStore, SharedSlugFindsTheFirstStored) {
+    InMemoryAgentStore store;
+    ASSERT_TRUE(store.create_agent(agent("h00", "helper", kOtherTenant.to_string())).has_value());
+    const std::vector<std::string> created = {"h07", "h03", "h11", "h01", "h09", "h05",
+                                              "h10", "h02", "h08", "h04", "h06"};
+    for (const std::string& id : created) {
+        ASSERT_TRUE(store.create_agent(agent(id, "helper")).has_value());
+        ASSERT_TRUE(store.create_agent(agent(id + "-other", "other")).has_value());
+    }
+
+    struct Step {
+        const char* what;
+        std::function<bool(InMemoryAgentStore&)> change;  // whether the store took it
+        const char* expected_id;
+    };
+    const Step steps[] = {
+        {"as created", [](InMemoryAgentStore&) { return true; }, "h07"},
+        {"the first revoked keeps its place",
+         [](InMemoryAgentStore& s) {
+             return update(s, "h07", [](Agent& a) { a.trust_state = TrustState::Revoked; });
+         },
+         "h07"},
+        {"the first deleted", [](InMemoryAgentStore& s) { return s.delete_agent("h07").value(); }, "h03"},
+        {"a deleted id created again comes last",
+         [](InMemoryAgentStore& s) { return s.create_agent(agent("h07", "helper")).has_value(); }, "h03"},
+        {"the first given another slug",
+         [](InMemoryAgentStore& s) { return update(s, "h03", [](Agent& a) { a.slug = "other"; }); }, "h11"},
+        {"given the slug back, it has its place again",
+         [](InMemoryAgentStore& s) { return update(s, "h03", [](Agent& a) { a.slug = "helper"; }); }, "h03"},
+        {"the first moved to another tenant",
+         [](InMemoryAgentStore& s) {
+             return update(s, "h03", [](Agent& a) { a.tenant_id = kOtherTenant.to_string(); });
+         },
+         "h11"},
+        {"every other deleted",
+         [&](InMemoryAgentStore& s) {
+             for (const std::string& id : created)
+                 if (id != "h07" && id != "h03" && !s.delete_agent(id).value()) return false;
+             return true;
+         },
+         "h07"},
+    };
+    for (const Step& step : steps) {
+        ASSERT_TRUE(step.change(store)) << step.what;
+        auto found = store.find_agent_by_slug("helper", DEFAULT_TENANT_ID).value();
+        EXPECT_EQ(found ? std::optional(found->id) : std::nullopt, step.expected_id) << step.what;
+    }
+    EXPECT_EQ(store.find_agent_by_slug("helper", kOtherTenant).value()->id, "h00");
 }
 
 TEST(AgentStore, ListsByOwnerAndTenantTextExactly) {
