@@ -1,7 +1,6 @@
 #include "core/json/random_pool.hpp"
 
 #include <sys/random.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -19,24 +18,17 @@ struct RandomPool::Buffer {
 };
 
 std::expected<RandomPool, int> RandomPool::create(Source source, ForkCheck check) noexcept {
+    if (check == ForkCheck::unbuffered) return RandomPool(source, std::nullopt);
     auto pages = MappedPages::map(sizeof(Buffer));
     if (!pages) return std::unexpected(pages.error());
+    // Pages a child keeps would hand it the parent's block: hold none then.
+    if (!pages->wipe_on_fork()) return RandomPool(source, std::nullopt);
     std::construct_at(static_cast<Buffer*>(pages->data()));
-    const bool wiped = check == ForkCheck::wiped_pages && pages->wipe_on_fork();
-    // getpid() is a system call (glibc keeps no copy): only a pool without
-    // wiped pages pays it, on every draw.
-    return RandomPool(source, std::move(*pages), wiped ? 0 : getpid());
+    return RandomPool(source, std::move(*pages));
 }
 
 bool RandomPool::fill(std::uint8_t* out, std::size_t size) noexcept {
-    if (size > kBlockSize / 4) return source_(out, size);
-    if (owner_ != 0) {
-        const pid_t now = getpid();
-        if (now != owner_) {
-            discard();
-            owner_ = now;
-        }
-    }
+    if (size > kBlockSize / 4 || !pages_) return source_(out, size);
     Buffer& buffer = this->buffer();
     if (buffer.remaining < size) {
         if (!source_(buffer.block, kBlockSize)) {
@@ -54,6 +46,7 @@ bool RandomPool::fill(std::uint8_t* out, std::size_t size) noexcept {
 }
 
 void RandomPool::discard() noexcept {
+    if (!pages_) return;
     Buffer& buffer = this->buffer();
     std::memset(buffer.block, 0, kBlockSize);
     buffer.remaining = 0;

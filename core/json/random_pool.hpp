@@ -2,11 +2,10 @@
 // time: one system call serves hundreds of ids instead of one.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <utility>
 
 #include "core/json/mapped_pages.hpp"
@@ -20,22 +19,25 @@ public:
 
     static constexpr std::size_t kBlockSize = 4096;
 
-    // How a pool keeps a child process, which holds a copy of the buffered
-    // block, from handing out the bytes its parent hands out too.
+    // How a pool keeps a child process, which holds a copy of its parent's
+    // memory, from handing out the bytes its parent hands out too.
     enum class ForkCheck {
-        wiped_pages,  // the kernel zeroes the buffer in the child: nothing to do per draw
-        process_id,   // each draw compares the process id with the buffer's owner (a system call)
+        wiped_pages,  // the block lies in pages the kernel zeroes in the child: nothing to do per draw
+        unbuffered,   // no block at all: every draw is a call of the source
     };
 
-    // A pool whose buffer lies in pages of its own, wiped in any child where
-    // the kernel allows it, else checked by process id (which `check` may
-    // also ask for). The error is the system's errno when no pages are had.
+    // A pool whose block lies in pages of its own, wiped in any child. Where
+    // the kernel refuses to wipe them, or `check` asks for it, the pool keeps
+    // no block and draws each request straight from the source; no check of
+    // the process id would do instead, as a parent and its child can share
+    // one (in two pid namespaces, or once a pid is reused). The error is the
+    // system's errno when no pages are had for a block.
     [[nodiscard]] static std::expected<RandomPool, int> create(Source source,
                                                                ForkCheck check = ForkCheck::wiped_pages) noexcept;
 
     // Hands out bytes not handed out before; false (and nothing written) when
-    // the source fails. Requests larger than a quarter block go straight to
-    // the source.
+    // the source fails. Requests larger than a quarter block, and every
+    // request of a pool without a block, go straight to the source.
     [[nodiscard]] bool fill(std::uint8_t* out, std::size_t size) noexcept;
 
     // Forgets the buffered bytes, so that the next fill draws afresh.
@@ -44,15 +46,14 @@ public:
 private:
     struct Buffer;
 
-    RandomPool(Source source, MappedPages pages, pid_t owner) noexcept
-        : source_(source), pages_(std::move(pages)), owner_(owner) {}
+    RandomPool(Source source, std::optional<MappedPages> pages) noexcept
+        : source_(source), pages_(std::move(pages)) {}
 
-    [[nodiscard]] Buffer& buffer() const noexcept { return *static_cast<Buffer*>(pages_.data()); }
+    [[nodiscard]] Buffer& buffer() const noexcept { return *static_cast<Buffer*>(pages_->data()); }
 
     Source source_;
-    MappedPages pages_;
-    // The process the buffer belongs to; 0 when the kernel wipes it in a child.
-    pid_t owner_;
+    // The pages that hold the block, wiped in any child; none when unbuffered.
+    std::optional<MappedPages> pages_;
 };
 
 // Random bytes straight from the operating system (getrandom). False when it cannot supply them.

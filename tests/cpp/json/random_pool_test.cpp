@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -38,19 +37,71 @@ bool failing_source(std::uint8_t*, std::size_t) noexcept {
     return false;
 }
 
-TEST(RandomPool, DrawsABlockAtATimeAndNeverHandsOutTheSameBytesTwice) {
+// The two ways a pool keeps a child from repeating its parent, and how many
+// 16-byte ids each serves with one call of the source.
+struct Mode {
+    const char* name;
+    RandomPool::ForkCheck check;
+    std::size_t ids_per_source_call;
+};
+
+void PrintTo(const Mode& mode, std::ostream* out) { *out << mode.name; }
+
+const Mode kModes[] = {
+    {"wiped_pages", RandomPool::ForkCheck::wiped_pages, RandomPool::kBlockSize / 16},
+    {"unbuffered", RandomPool::ForkCheck::unbuffered, 1},
+};
+
+class PoolMode : public testing::TestWithParam<Mode> {};
+
+TEST_P(PoolMode, HandsOutTheSourcesBytesInOrderNeverTwice) {
     source_calls = 0;
     next_byte = 1;
-    auto pool = RandomPool::create(&counting_source);
+    auto pool = RandomPool::create(&counting_source, GetParam().check);
     ASSERT_TRUE(pool.has_value());
     const std::size_t ids = 2 * RandomPool::kBlockSize / 16;
     std::vector<std::array<std::uint8_t, 16>> drawn(ids);
     for (auto& id : drawn) ASSERT_TRUE(pool->fill(id.data(), id.size()));
-    EXPECT_EQ(source_calls, 2);
+    EXPECT_EQ(static_cast<std::size_t>(source_calls), ids / GetParam().ids_per_source_call);
     // The counting source's bytes run 1, 2, ...: the pool hands them out in order.
     std::uint8_t expected = 1;
     for (const auto& id : drawn)
         for (std::uint8_t b : id) EXPECT_EQ(b, expected++);
+}
+
+TEST_P(PoolMode, AFailingSourceIsAnErrorEveryTime) {
+    source_calls = 0;
+    auto pool = RandomPool::create(&failing_source, GetParam().check);
+    ASSERT_TRUE(pool.has_value());
+    std::array<std::uint8_t, 16> id{};
+    EXPECT_FALSE(pool->fill(id.data(), id.size()));
+    EXPECT_FALSE(pool->fill(id.data(), id.size()));
+    std::vector<std::uint8_t> big(RandomPool::kBlockSize);
+    EXPECT_FALSE(pool->fill(big.data(), big.size()));
+    EXPECT_EQ(source_calls, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(RandomPool, PoolMode, testing::ValuesIn(kModes),
+                         [](const testing::TestParamInfo<Mode>& info) { return std::string(info.param.name); });
+
+// Without a block, each request is one call of the source for exactly the
+// bytes asked for: none are kept for a later request, and none are skipped.
+TEST(RandomPool, AnUnbufferedPoolAsksTheSourceForEachRequest) {
+    source_calls = 0;
+    next_byte = 1;
+    auto pool = RandomPool::create(&counting_source, RandomPool::ForkCheck::unbuffered);
+    ASSERT_TRUE(pool.has_value());
+    constexpr std::size_t kQuarter = RandomPool::kBlockSize / 4;
+    std::uint8_t expected = 1;
+    int calls = 0;
+    for (const std::size_t size : {std::size_t{1}, std::size_t{16}, kQuarter, kQuarter + 1, RandomPool::kBlockSize}) {
+        SCOPED_TRACE(size);
+        std::vector<std::uint8_t> drawn(size);
+        ASSERT_TRUE(pool->fill(drawn.data(), drawn.size()));
+        EXPECT_EQ(source_calls, ++calls);
+        for (std::uint8_t b : drawn) EXPECT_EQ(b, expected++);
+        pool->discard();  // nothing to forget
+    }
 }
 
 TEST(RandomPool, LargeRequestsAndDiscardGoToTheSource) {
@@ -66,18 +117,6 @@ TEST(RandomPool, LargeRequestsAndDiscardGoToTheSource) {
     EXPECT_EQ(source_calls, 2);
     pool->discard();
     ASSERT_TRUE(pool->fill(id.data(), id.size()));
-    EXPECT_EQ(source_calls, 3);
-}
-
-TEST(RandomPool, AFailingSourceIsAnErrorEveryTime) {
-    source_calls = 0;
-    auto pool = RandomPool::create(&failing_source);
-    ASSERT_TRUE(pool.has_value());
-    std::array<std::uint8_t, 16> id{};
-    EXPECT_FALSE(pool->fill(id.data(), id.size()));
-    EXPECT_FALSE(pool->fill(id.data(), id.size()));
-    std::vector<std::uint8_t> big(RandomPool::kBlockSize);
-    EXPECT_FALSE(pool->fill(big.data(), big.size()));
     EXPECT_EQ(source_calls, 3);
 }
 
@@ -167,28 +206,25 @@ protected:
     }
 };
 
-// Whichever way the pool learns of it, a child's first draw goes to the
-// source rather than to the block it shares with its parent.
-TEST_P(ChildProcess, APoolRefillsInTheChild) {
-    for (const auto check : {RandomPool::ForkCheck::wiped_pages, RandomPool::ForkCheck::process_id}) {
-        SCOPED_TRACE(check == RandomPool::ForkCheck::wiped_pages ? "wiped pages" : "process id");
-        source_calls = 0;
+// In either mode a child's first draw comes from the source, not from a block
+// it shares with its parent; the parent carries on where it was.
+TEST_P(ChildProcess, AChildsFirstDrawComesFromTheSource) {
+    for (const Mode& mode : kModes) {
+        SCOPED_TRACE(mode.name);
         next_byte = 1;
-        auto pool = RandomPool::create(&counting_source, check);
+        auto pool = RandomPool::create(&counting_source, mode.check);
         ASSERT_TRUE(pool.has_value());
         std::array<std::uint8_t, 16> bytes{};
-        ASSERT_TRUE(pool->fill(bytes.data(), bytes.size()));
-        // The child sends its next 16 bytes and then its count of source calls.
-        const auto child = run_in_child(bytes.size() + 1, [&](std::uint8_t* out) {
-            const bool filled = pool->fill(out, bytes.size());
-            out[bytes.size()] = static_cast<std::uint8_t>(source_calls);
-            return filled;
+        ASSERT_TRUE(pool->fill(bytes.data(), bytes.size()));  // 1..16; a block holds 17.. next
+        constexpr std::uint8_t kChildFirst = 0xa0;
+        const auto child = run_in_child(bytes.size(), [&](std::uint8_t* out) {
+            next_byte = kChildFirst;  // the bytes the source makes in the child
+            return pool->fill(out, bytes.size());
         });
-        ASSERT_EQ(child.size(), bytes.size() + 1) << "the child failed";
-        EXPECT_EQ(child.back(), 2);
+        ASSERT_EQ(child.size(), bytes.size()) << "the child failed";
+        for (std::size_t i = 0; i < child.size(); ++i) EXPECT_EQ(child[i], kChildFirst + i);
         ASSERT_TRUE(pool->fill(bytes.data(), bytes.size()));
-        EXPECT_EQ(source_calls, 1);
-        EXPECT_FALSE(std::equal(bytes.begin(), bytes.end(), child.begin()));
+        for (std::size_t i = 0; i < bytes.size(); ++i) EXPECT_EQ(bytes[i], 17 + i);
     }
 }
 
