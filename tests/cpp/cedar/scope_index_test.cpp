@@ -167,7 +167,8 @@ TEST(CedarPolicySet, BatchesAndRemovalsKeepTheIndexesOfOneByOneAdds) {
 }
 
 // A batch is refused whole, and names the first duplicate in its
-// own order, whether it repeats the set or the batch.
+// own order, whether it repeats the set or the batch: the one that adding
+// the batch's policies one by one would refuse.
 TEST(CedarPolicySet, ABatchWithADuplicateAddsNothing) {
     const auto policy = [](const char* id) { return *cedar::parse_policy("permit(principal, action, resource);", id); };
     cedar::PolicySet set;
@@ -176,7 +177,18 @@ TEST(CedarPolicySet, ABatchWithADuplicateAddsNothing) {
         std::vector<const char*> ids;
         const char* duplicate;
     };
-    for (const Case& c : {Case{{"a", "c", "b"}, "b"}, Case{{"d", "c", "a", "c", "b"}, "c"}, Case{{"z", "z"}, "z"}}) {
+    const Case cases[] = {
+        {{"a", "c", "b"}, "b"},
+        {{"d", "c", "a", "c", "b"}, "c"},
+        {{"z", "z"}, "z"},
+        // The set's id comes before the batch repeats one.
+        {{"a", "b", "c", "c"}, "b"},
+        // The first of a repeated id is no duplicate yet when it comes.
+        {{"x", "b", "x"}, "b"},
+        // Ids alike in their first eight bytes, told apart only further on.
+        {{"request-2", "request-1", "request-2"}, "request-2"},
+    };
+    for (const Case& c : cases) {
         std::vector<cedar::Policy> batch;
         for (const char* id : c.ids) batch.push_back(policy(id));
         const auto added = set.with(std::move(batch));
