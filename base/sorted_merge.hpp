@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <iterator>
 #include <span>
 #include <vector>
@@ -17,6 +18,11 @@ namespace base {
 // equal values the old come first.
 template <class T, class Less>
 [[nodiscard]] std::vector<T> merged(std::span<const T> old, std::span<const T> added, Less less) {
+    // Callers sort a batch by cheaper means than `less` (compact keys, a
+    // stable regrouping); if the two orders ever drift apart, the binary
+    // searches over the result miss entries. Builds with assertions (the
+    // sanitized ones) check it on every merge.
+    assert(std::is_sorted(old.begin(), old.end(), less) && std::is_sorted(added.begin(), added.end(), less));
     std::vector<T> out;
     out.reserve(old.size() + added.size());
     const std::size_t searches = added.size() * static_cast<std::size_t>(std::bit_width(old.size()));

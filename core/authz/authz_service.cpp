@@ -14,6 +14,7 @@
 #include "core/authz/request_checks.hpp"
 #include "core/authz/response_details.hpp"
 #include "core/authz/run_handle_checks.hpp"
+#include "core/authz/text_checks.hpp"
 
 namespace hm::authz {
 
@@ -31,6 +32,7 @@ AuthzService::AuthzService(std::shared_ptr<policy::CedarEngine> cedar, ServicePa
       run_handles_(std::move(parts.run_handles)) {}
 
 Result<void> AuthzService::add_policy(const Policy& policy) {
+    if (auto texts = check_policy_texts(policy); !texts) return texts;
     // The store is written inside the engine's load, once every check has
     // passed: a policy the store refuses is never seen by any request, and
     // the store's refusal is what the caller hears.
@@ -45,7 +47,9 @@ Result<AuthorizationResponse> AuthzService::authorize(const AuthorizationRequest
     const auto start = std::chrono::steady_clock::now();
     if (auto checked = check_request(request); !checked) return std::unexpected(std::move(checked.error()));
     // Every step of this request reads these policies, whatever loads meanwhile.
-    const std::shared_ptr<const policy::PolicySnapshot> loaded = cedar_->snapshot();
+    auto snapshot = cedar_->snapshot();
+    if (!snapshot) return std::unexpected(std::move(snapshot.error()));
+    const std::shared_ptr<const policy::PolicySnapshot> loaded = std::move(*snapshot);
     const policy::PolicyView policies{*cedar_, *loaded};
     lineage::LineagePublisher& publisher = *publisher_;
     const AgentDirectory agent_directory{*storage_.agent_store, *agents_};

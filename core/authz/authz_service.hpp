@@ -43,15 +43,17 @@ class AuthzService {
 public:
     AuthzService(std::shared_ptr<policy::CedarEngine> cedar, ServiceParts parts);
 
-    // Loads the policy into the Cedar engine, then stores it; a store refusal
-    // takes it out of the engine again.
+    // Loads the policy into the Cedar engine, which writes the policy store
+    // once every check has passed; a store refusal leaves nothing loaded.
     [[nodiscard]] Result<void> add_policy(const Policy& policy);
 
     // One request to one response; a Deny is a response, a refused request an error.
     [[nodiscard]] Result<AuthorizationResponse> authorize(const AuthorizationRequest& request);
 
     // The policies loaded now, as a request would see them.
-    [[nodiscard]] std::shared_ptr<const policy::PolicySnapshot> loaded_policies() const { return cedar_->snapshot(); }
+    [[nodiscard]] Result<std::shared_ptr<const policy::PolicySnapshot>> loaded_policies() const {
+        return cedar_->snapshot();
+    }
 
 private:
     std::shared_ptr<policy::CedarEngine> cedar_;

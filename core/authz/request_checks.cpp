@@ -1,6 +1,7 @@
 #include "core/authz/request_checks.hpp"
 
 #include "core/authz/metrics.hpp"
+#include "core/authz/text_checks.hpp"
 
 namespace hm::authz {
 namespace {
@@ -27,6 +28,7 @@ Result<void> check_request(const AuthorizationRequest& request) {
     if (request.principal.empty()) return std::unexpected(invalid("Principal cannot be empty"));
     if (request.action.empty()) return std::unexpected(invalid("Action cannot be empty"));
     if (request.resource.empty()) return std::unexpected(invalid("Resource cannot be empty"));
+    if (auto texts = check_request_texts(request); !texts) return texts;
     if (const json::Object* context = request.context.if_object()) {
         if (const json::Value* chain = context->find("delegation_chain"); chain != nullptr && !chain->is_null())
             return std::unexpected(

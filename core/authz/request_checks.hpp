@@ -7,8 +7,9 @@
 
 namespace hm::authz {
 
-// Empty principal, action or resource; a caller-supplied delegation chain;
-// a caller-set enforcement point. The first that applies is the error.
+// Empty principal, action or resource; text that is not UTF-8; a
+// caller-supplied delegation chain; a caller-set enforcement point. The first
+// that applies is the error.
 [[nodiscard]] Result<void> check_request(const AuthorizationRequest& request);
 
 // Refuses an enforcement point given in the body (null included) or as a

@@ -30,40 +30,50 @@ Result<void> CedarEngine::add_policy(const Policy& policy, const std::function<R
     if (!analysis) return std::unexpected(std::move(analysis.error()));
     auto loaded = std::make_shared<const LoadedPolicy>(policy, std::move(*analysis), std::move(*parsed));
 
-    const std::lock_guard writer(write_mutex_);
+    const std::lock_guard loads(load_mutex_);
     // An id that is already loaded is refused before anything else, so the
     // earlier policy stays exactly as it was enforced.
     if (ids_.contains(policy.id))
         return std::unexpected(
             syntax_error("Failed to add policy to set: duplicate template or policy id `" + policy.id + "`"));
-    // Room for the policy before the commit, so nothing can fail after it.
-    if (pending_.size() == pending_.capacity()) pending_.reserve(2 * pending_.size() + 16);
+    // Room for the policy before the commit, so nothing can fail after it:
+    // the store and the engine never disagree.
+    ids_.reserve_one();
+    {
+        const std::lock_guard publishing(publish_mutex_);
+        if (pending_.size() == pending_.capacity()) pending_.reserve(2 * pending_.size() + 16);
+    }
     if (commit)
         if (auto committed = commit(); !committed) return committed;
-    ids_.insert(loaded->record.id);
+    ids_.add(loaded->record.id);
+    const std::lock_guard publishing(publish_mutex_);
     pending_.push_back(std::move(loaded));
     stale_.store(true, std::memory_order_release);
     return {};
 }
 
-void CedarEngine::remove_policy(std::string_view id) {
-    const std::lock_guard writer(write_mutex_);
-    const auto loaded = ids_.find(id);
-    if (loaded == ids_.end()) return;
-    if (stale_.load(std::memory_order_relaxed) && !publish_pending()) return;
-    // The view goes first: the policy it points into may go with the snapshot.
-    ids_.erase(loaded);
-    publish(published()->without(id));
+Result<void> CedarEngine::remove_policy(std::string_view id) {
+    const std::lock_guard loads(load_mutex_);
+    if (!ids_.contains(id)) return {};
+    const std::lock_guard publishing(publish_mutex_);
+    if (stale_.load(std::memory_order_relaxed))
+        if (auto published_all = publish_pending(); !published_all) return published_all;
+    // Built whole before anything changes; only then the id goes, and its
+    // view goes before the policy it points into can.
+    auto next = std::make_shared<const PolicySnapshot>(published()->without(id));
+    ids_.remove(id);
+    const std::lock_guard lock(current_mutex_);
+    current_.swap(next);
+    return {};
 }
 
-std::shared_ptr<const PolicySnapshot> CedarEngine::snapshot() const {
+Result<std::shared_ptr<const PolicySnapshot>> CedarEngine::snapshot() const {
     if (stale_.load(std::memory_order_acquire)) {
-        const std::lock_guard writer(write_mutex_);
+        const std::lock_guard publishing(publish_mutex_);
         // Another reader may have published them meanwhile.
-        if (stale_.load(std::memory_order_relaxed) && !publish_pending())
-            // Nothing is decided on a set that lacks policies whose load
-            // succeeded: with no policies every request is denied.
-            return std::make_shared<const PolicySnapshot>();
+        if (stale_.load(std::memory_order_relaxed))
+            if (auto published_all = publish_pending(); !published_all)
+                return std::unexpected(std::move(published_all.error()));
     }
     return published();
 }
@@ -80,13 +90,14 @@ void CedarEngine::publish(PolicySnapshot next) const {
     // The old snapshot is released outside the lock, when `next_published` goes.
 }
 
-bool CedarEngine::publish_pending() const {
+Result<void> CedarEngine::publish_pending() const {
     auto next = published()->with(pending_);
-    if (!next) return false;
+    if (!next) return std::unexpected(std::move(next.error()));
     publish(std::move(*next));
+    // Clearing keeps the room that loads reserved.
     pending_.clear();
     stale_.store(false, std::memory_order_release);
-    return true;
+    return {};
 }
 
 Result<CedarDecision> CedarEngine::evaluate(const PolicySnapshot& loaded, const EvaluationRequest& request,

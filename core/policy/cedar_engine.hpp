@@ -8,16 +8,15 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
-#include "base/keyed_hash.hpp"
 #include "cedar/policy_set.hpp"
 #include "cedar/schema.hpp"
 #include "core/json/value.hpp"
 #include "core/models/authz_error.hpp"
 #include "core/models/decision.hpp"
 #include "core/models/policy.hpp"
+#include "core/policy/loaded_ids.hpp"
 #include "core/policy/policy_snapshot.hpp"
 
 namespace hm::policy {
@@ -46,17 +45,19 @@ public:
 
     // Loads a policy whole: it parses as one static policy under its id, its
     // analysis succeeds and its id is not loaded yet. Then `commit` (when
-    // given) runs, under the lock that orders loads; the policy is loaded only
-    // when it succeeds, and its failure is returned. So no request ever sees a
-    // policy that `commit` refused.
+    // given) runs, under the lock that orders loads and removals but not
+    // requests; the policy is loaded only when it succeeds, and its failure
+    // is returned. So no request ever sees a policy that `commit` refused, and
+    // none waits for a commit. Nothing can fail after the commit succeeded.
     [[nodiscard]] Result<void> add_policy(const Policy& policy, const std::function<Result<void>()>& commit = {});
     // Takes a loaded policy out again; nothing happens for an id not loaded.
-    void remove_policy(std::string_view id);
+    // Fails, removing nothing, only when the loads before it cannot be published.
+    Result<void> remove_policy(std::string_view id);
 
     // The policies loaded now. Later loads and removals publish a new
     // snapshot and leave this one as it is. The first call after loads
-    // publishes them, merged in one step.
-    [[nodiscard]] std::shared_ptr<const PolicySnapshot> snapshot() const;
+    // publishes them, merged in one step; it waits for no load's commit.
+    [[nodiscard]] Result<std::shared_ptr<const PolicySnapshot>> snapshot() const;
 
     // Cedar's decision over `policy_set`, turned into a Deny when an Allow
     // comes with an evaluation error in a forbid or in a policy `loaded` does
@@ -75,24 +76,29 @@ public:
 private:
     // The snapshot last published.
     [[nodiscard]] std::shared_ptr<const PolicySnapshot> published() const;
-    // Publishes `next` in one step; the caller holds write_mutex_.
+    // Makes `next` the published snapshot. Only the allocation before the
+    // swap can fail, and then nothing changed.
     void publish(PolicySnapshot next) const;
     // Publishes the pending policies merged into the current snapshot; the
-    // caller holds write_mutex_. False, leaving them pending, only if the
-    // merge fails, which the id check on load rules out.
-    bool publish_pending() const;
+    // caller holds publish_mutex_. On failure they stay pending and the
+    // published snapshot is unchanged.
+    [[nodiscard]] Result<void> publish_pending() const;
 
     std::shared_ptr<const cedar::Schema> schema_;
-    // Orders loads, removals and publishing. A load checks its id, runs its
-    // commit and queues the policy under it; whoever next asks for a snapshot
-    // publishes the queue, so loading n policies one by one costs O(n) and a
-    // request after a load pays one merge of O(n).
-    mutable std::mutex write_mutex_;
-    // Loaded since the last publish, in load order.
+    // Orders loads and removals: the id check, the caller's commit and ids_.
+    // Requests never take it, so none waits for a store write.
+    std::mutex load_mutex_;
+    // Guards pending_ and publishing: held to queue a load, and by whoever
+    // next asks for a snapshot to publish the queue. So loading n policies
+    // one by one costs O(n), and a request after a load pays one merge of
+    // O(n) but never another thread's commit.
+    mutable std::mutex publish_mutex_;
+    // Loaded since the last publish, in load order. Only loads add to it, so
+    // room reserved before a commit is still there after it.
     mutable std::vector<std::shared_ptr<const LoadedPolicy>> pending_;
     // Every loaded id, published or pending: views of the ids of the policies
-    // that pending_ and current_ hold.
-    std::unordered_set<std::string_view, base::KeyedStringHash, std::equal_to<>> ids_;
+    // that pending_ and current_ hold. Guarded by load_mutex_.
+    LoadedIds ids_;
     // Set when pending_ holds policies; cleared once they are published.
     mutable std::atomic<bool> stale_ = false;
     // Guards only the pointer: readers copy it and read without a lock.

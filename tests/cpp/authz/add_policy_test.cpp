@@ -51,7 +51,7 @@ TEST(AddPolicy, AStoreRefusalRollsTheEngineBack) {
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message(), "Database error: store unavailable");
 
-    const auto loaded = service->loaded_policies();
+    const auto loaded = service->loaded_policies().value();
     EXPECT_EQ(loaded->find("p3"), nullptr);
     EXPECT_EQ(loaded->size(), 2u);
     EXPECT_EQ(loaded->policy_set().size(), 2u);
@@ -69,6 +69,57 @@ TEST(AddPolicy, AnEngineRefusalNeverReachesTheStore) {
     ASSERT_FALSE(refused);
     EXPECT_TRUE(refused.error().message().starts_with("Policy syntax error: "));
     EXPECT_EQ(parts.storage.policy_store->count_policies().value(), 0u);
+}
+
+// Text that is not UTF-8 in any field of a policy is refused before anything
+// is loaded or stored, and leaves nothing behind: the policy with valid text
+// then loads.
+TEST(AddPolicy, TextThatIsNotUtf8LoadsNothing) {
+    struct Case {
+        const char* field;
+        void (*spoil)(Policy&);
+        const char* message;
+    };
+    const Case cases[] = {
+        {"id", [](Policy& p) { p.id = "p-\xFF"; }, "Invalid request: Policy id is not valid UTF-8"},
+        {"name", [](Policy& p) { p.name = "caf\xC3\xA9 \xFF"; }, "Invalid request: Policy name is not valid UTF-8"},
+        {"description", [](Policy& p) { p.description = "\xC0\xAF"; },
+         "Invalid request: Policy description is not valid UTF-8"},
+        {"metadata key", [](Policy& p) { p.metadata = json::Object{{"tags", json::Object{{"k\xFF", 1}}}}; },
+         "Invalid request: Policy metadata is not valid UTF-8"},
+        {"metadata string",
+         [](Policy& p) { p.metadata = json::Object{{"intent_categories", json::Array{"\xED\xA0\x80"}}}; },
+         "Invalid request: Policy metadata is not valid UTF-8"},
+        // The Cedar parser refuses the code itself, naming where.
+        {"code", [](Policy& p) { p.code = "permit(principal, action, resource) when { context.k == \"\xFF\" };"; },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        ServiceParts parts;
+        auto service = build_engine(parts).value();
+        Policy policy = permit_for("p\xC3\xA9", "u1");
+        policy.description = "d\xC3\xA9";
+        policy.metadata = json::Object{{"intent_categories", json::Array{"data_analysis"}}};
+        Policy spoiled = policy;
+        c.spoil(spoiled);
+
+        const auto refused = service->add_policy(spoiled);
+        ASSERT_FALSE(refused);
+        if (c.message != nullptr) {
+            EXPECT_EQ(refused.error().message(), c.message);
+        } else {
+            EXPECT_TRUE(refused.error().message().starts_with("Policy syntax error: ")) << refused.error().message();
+            EXPECT_NE(refused.error().message().find("not valid UTF-8"), std::string::npos);
+        }
+        EXPECT_EQ(parts.storage.policy_store->count_policies().value(), 0u);
+        EXPECT_TRUE(service->loaded_policies().value()->empty());
+        EXPECT_EQ(ask(*service, "u1")->decision, "Deny");
+
+        ASSERT_TRUE(service->add_policy(policy));
+        EXPECT_EQ(parts.storage.policy_store->count_policies().value(), 1u);
+        EXPECT_EQ(ask(*service, "u1")->decision, "Allow");
+    }
 }
 
 }  // namespace

@@ -187,7 +187,7 @@ TEST_F(EnforcementEvents, EventsFollowTheResultsWhileNotesFollowPolicyIds) {
         escalating.code = "@enforcement_effect(\"escalate\")\nforbid(principal, action, resource);";
         ASSERT_TRUE(engine->add_policy(escalating));
     }
-    const auto loaded = engine->snapshot();
+    const auto loaded = engine->snapshot().value();
     std::vector<PolicyResult> results;
     for (const char* id : {"b", "a"}) {
         PolicyResult& result = results.emplace_back(PolicyResult::of(loaded->find(id), id));

@@ -1,7 +1,12 @@
 // Loads racing each other and racing requests: every snapshot a reader sees
 // holds each policy whole (record, analysis and Cedar form together), one of
 // several loads of an id wins, and (under the thread sanitizer) no data races.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <thread>
@@ -12,6 +17,7 @@
 #include "tests/cpp/authz/service_testing.hpp"
 
 #include "core/authz/authz_service.hpp"
+#include "core/storage/in_memory_policy_store.hpp"
 
 namespace hm::authz {
 namespace {
@@ -41,6 +47,59 @@ Result<AuthorizationResponse> ask(AuthzService& service, const std::string& user
     r.resource = "doc";
     return service.authorize(r);
 }
+
+// The in-memory store, with a hook that runs before each policy is created:
+// a slow or blocked store, as a host may bring.
+class HookedPolicyStore final : public storage::PolicyStore {
+public:
+    explicit HookedPolicyStore(std::function<void(const Policy&)> before_create)
+        : before_create_(std::move(before_create)) {}
+
+    Result<std::optional<Policy>> get_policy(std::string_view id) const override { return inner_.get_policy(id); }
+    Result<std::vector<Policy>> list_policies() const override { return inner_.list_policies(); }
+    Result<std::vector<Policy>> list_active_policies() const override { return inner_.list_active_policies(); }
+    Result<Policy> create_policy(Policy policy) override {
+        before_create_(policy);
+        return inner_.create_policy(std::move(policy));
+    }
+    Result<Policy> update_policy(Policy policy) override { return inner_.update_policy(std::move(policy)); }
+    Result<bool> delete_policy(std::string_view id) override { return inner_.delete_policy(id); }
+
+private:
+    std::function<void(const Policy&)> before_create_;
+    storage::InMemoryPolicyStore inner_;
+};
+
+// A service whose store blocks the creation of `blocked_id` until released,
+// with one load ("early", permitting User "early") waiting to be published.
+struct BlockedLoad {
+    explicit BlockedLoad(std::string blocked_id) {
+        ServiceParts parts;
+        parts.storage.policy_store = std::make_shared<HookedPolicyStore>([this, blocked_id](const Policy& policy) {
+            if (policy.id != blocked_id) return;
+            in_store.set_value();
+            released.get_future().wait();
+        });
+        service = build_engine(std::move(parts)).value();
+        EXPECT_TRUE(service->add_policy(permit_for("early", "early")));
+        loader = std::thread([this, blocked_id] { EXPECT_TRUE(service->add_policy(permit_for(blocked_id, "late"))); });
+        in_store.get_future().wait();
+    }
+    ~BlockedLoad() {
+        if (!released_once) released.set_value();
+        loader.join();
+    }
+    void release() {
+        released_once = true;
+        released.set_value();
+    }
+
+    std::shared_ptr<AuthzService> service;
+    std::promise<void> in_store;
+    std::promise<void> released;
+    bool released_once = false;
+    std::thread loader;
+};
 
 // Every policy of the snapshot is found under its id with its own analysis
 // and Cedar form, and Cedar's set holds exactly the active ones.
@@ -75,7 +134,7 @@ TEST(PolicyLoadConcurrency, OneOfManyLoadsOfAnIdWins) {
         });
         ASSERT_EQ(accepted.load(), 1) << "round " << round;
 
-        const auto loaded = service->loaded_policies();
+        const auto loaded = service->loaded_policies().value();
         ASSERT_EQ(loaded->size(), 1u);
         expect_whole(*loaded);
         // The winner's text is the one Cedar evaluates and the store keeps.
@@ -108,7 +167,7 @@ TEST(PolicyLoadConcurrency, LoadsOfDifferentIdsWhileOthersAuthorize) {
         // A policy once seen stays: snapshots only grow here.
         std::size_t seen = 0;
         while (loaders_done.load() < kLoaders) {
-            const auto loaded = service->loaded_policies();
+            const auto loaded = service->loaded_policies().value();
             EXPECT_GE(loaded->size(), seen);
             seen = loaded->size();
             expect_whole(*loaded);
@@ -122,7 +181,7 @@ TEST(PolicyLoadConcurrency, LoadsOfDifferentIdsWhileOthersAuthorize) {
         }
     });
 
-    const auto loaded = service->loaded_policies();
+    const auto loaded = service->loaded_policies().value();
     EXPECT_EQ(loaded->size(), std::size_t{kLoaders * kPerLoader});
     expect_whole(*loaded);
     EXPECT_EQ(parts.storage.policy_store->count_policies().value(), std::size_t{kLoaders * kPerLoader});
@@ -161,7 +220,7 @@ TEST(PolicyLoadConcurrency, APolicyTheStoreRefusesIsNeverEnforced) {
     EXPECT_EQ(refused.load(), kLoads);
     EXPECT_GT(requests.load(), 0);
     EXPECT_EQ(allowed.load(), 0);
-    EXPECT_TRUE(service->loaded_policies()->empty());
+    EXPECT_TRUE(service->loaded_policies().value()->empty());
 }
 
 TEST(PolicyLoadConcurrency, RemovalsRaceLoadsAndReaders) {
@@ -174,12 +233,74 @@ TEST(PolicyLoadConcurrency, RemovalsRaceLoadsAndReaders) {
                 (void)engine->add_policy(permit_for(id, id));
             } else {
                 // Removing an id loaded or not.
-                engine->remove_policy(id);
-                expect_whole(*engine->snapshot());
+                EXPECT_TRUE(engine->remove_policy(id));
+                expect_whole(*engine->snapshot().value());
             }
         }
     });
-    expect_whole(*engine->snapshot());
+    expect_whole(*engine->snapshot().value());
+}
+
+// A load's store write never holds up a request on another thread: the store
+// here finishes its write only once such a request has returned, which never
+// happens if requests wait for the lock that orders loads.
+TEST(PolicyLoadConcurrency, ARequestNeverWaitsForAStoreWrite) {
+    BlockedLoad blocked("late");
+    // The load before it is seen, the one in the store not yet.
+    EXPECT_EQ(ask(*blocked.service, "early")->decision, "Allow");
+    EXPECT_EQ(ask(*blocked.service, "late")->decision, "Deny");
+    blocked.release();
+    blocked.loader.join();
+    blocked.loader = std::thread([] {});
+    EXPECT_EQ(ask(*blocked.service, "late")->decision, "Allow");
+}
+
+// A thread's next request sees the load it just made, while other threads
+// take snapshots and publish loads all along.
+TEST(PolicyLoadConcurrency, EachLoaderSeesItsOwnLoads) {
+    constexpr int kLoaders = 2;
+    constexpr int kReaders = 3;
+    constexpr int kPerLoader = 300;
+    auto engine = policy::CedarEngine::create().value();
+    std::atomic<int> loaders_done = 0;
+    std::atomic<int> missed = 0;
+    run_threads(kLoaders + kReaders, [&](int t) {
+        if (t < kLoaders) {
+            for (int i = 0; i < kPerLoader; ++i) {
+                const std::string id = numbered("p", t, i);
+                ASSERT_TRUE(engine->add_policy(permit_for(id, id)));
+                if (engine->snapshot().value()->find(id) == nullptr) ++missed;
+            }
+            ++loaders_done;
+            return;
+        }
+        while (loaders_done.load() < kLoaders) EXPECT_TRUE(engine->snapshot().has_value());
+    });
+    EXPECT_EQ(missed.load(), 0);
+    EXPECT_EQ(engine->snapshot().value()->size(), std::size_t{kLoaders * kPerLoader});
+}
+
+// A host may fork while another thread's load waits on its store. The child
+// inherits the lock that orders loads held, but a request never takes it:
+// the child still decides, over the loads published or queued before.
+TEST(PolicyLoadConcurrency, AChildForkedDuringALoadStillDecides) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the thread sanitizer does not follow a multi-threaded fork";
+#else
+    BlockedLoad blocked("late");
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        alarm(30);  // a hang fails the child rather than the whole run
+        const bool early = ask(*blocked.service, "early").value().decision == "Allow";
+        const bool late = ask(*blocked.service, "late").value().decision == "Deny";
+        _exit(early && late ? 0 : 1);
+    }
+    blocked.release();
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+#endif
 }
 
 }  // namespace

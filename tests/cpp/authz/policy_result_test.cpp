@@ -23,7 +23,7 @@ TEST(PolicyResult, WritesWhatTheRequestMadeOfItsPolicy) {
     permit.name = "the \"p\"";
     permit.code = "@enforcement_effect(\"observe\")\n@obligate_max_items(\"2\")\npermit(principal, action, resource);";
     ASSERT_TRUE(engine->add_policy(permit));
-    const auto loaded = engine->snapshot();
+    const auto loaded = engine->snapshot().value();
 
     struct Case {
         bool known, applicable, carries_obligations, carries_effect;

@@ -36,13 +36,13 @@ struct Ask {
 Result<CedarDecision> evaluate(const CedarEngine& e, const Ask& ask, const cedar::PolicySet* set = nullptr) {
     const EvaluationRequest request{ask.principal_id, ask.action_id, ask.resource_id, ask.principal_type,
                                     ask.action_type,  ask.resource_type, ask.context, ask.attributes};
-    const auto loaded = e.snapshot();
+    const auto loaded = e.snapshot().value();
     return e.evaluate(*loaded, request, set != nullptr ? *set : loaded->policy_set());
 }
 
 // Every loaded policy is found by its id and, when active, is in the set.
 std::size_t loaded(const CedarEngine& e) {
-    const auto snapshot = e.snapshot();
+    const auto snapshot = e.snapshot().value();
     std::size_t active = 0;
     for (const LoadedPolicyPtr& p : snapshot->in_selection_order()) {
         EXPECT_EQ(snapshot->find(p->record.id), p);
@@ -77,7 +77,7 @@ TEST(CedarEngine, LoadingRefusalsLeaveTheEngineUnchanged) {
               "Policy syntax error: Failed to add policy to set: duplicate template or policy id `p1`");
     EXPECT_EQ(loaded(*e), 1u);
     // The first p1 is still the one loaded.
-    EXPECT_FALSE(e->snapshot()->analysis("p1")->is_forbid);
+    EXPECT_FALSE(e->snapshot().value()->analysis("p1")->is_forbid);
 }
 
 TEST(CedarEngine, RemovalRebuildsTheSetFromTheOthers) {
@@ -86,12 +86,38 @@ TEST(CedarEngine, RemovalRebuildsTheSetFromTheOthers) {
     ASSERT_TRUE(e->add_policy(policy("p2", R"(permit(principal == User::"u2", action, resource);)")).has_value());
     ASSERT_TRUE(e->add_policy(policy("p3", R"(forbid(principal, action, resource);)")).has_value());
     EXPECT_EQ(evaluate(*e, Ask{})->decision, Decision::Deny);
-    e->remove_policy("p3");
+    ASSERT_TRUE(e->remove_policy("p3"));
     EXPECT_EQ(loaded(*e), 2u);
     EXPECT_EQ(*evaluate(*e, Ask{}), (CedarDecision{Decision::Allow, {"p1"}}));
     Ask u2;
     u2.principal_id = "u2";
     EXPECT_EQ(*evaluate(*e, u2), (CedarDecision{Decision::Allow, {"p2"}}));
+}
+
+// A removal reaches policies still waiting to be published, and frees the
+// id: the same id loads again, and the new text is what is enforced.
+TEST(CedarEngine, RemovalReachesUnpublishedLoadsAndFreesTheId) {
+    const std::string forbid = R"(forbid(principal, action, resource);)";
+    const std::string permit = R"(permit(principal, action, resource);)";
+    auto e = engine();
+    ASSERT_TRUE(e->add_policy(policy("open", permit)));
+    ASSERT_EQ(loaded(*e), 1u);
+    // Loaded since the last snapshot, then removed before any request.
+    ASSERT_TRUE(e->add_policy(policy("x", forbid)));
+    ASSERT_TRUE(e->remove_policy("x"));
+    EXPECT_EQ(loaded(*e), 1u);
+    EXPECT_EQ(*evaluate(*e, Ask{}), (CedarDecision{Decision::Allow, {"open"}}));
+
+    for (const std::string& code : {forbid, permit, forbid}) {
+        ASSERT_TRUE(e->add_policy(policy("x", code))) << code;
+        EXPECT_EQ(evaluate(*e, Ask{})->decision, code == forbid ? Decision::Deny : Decision::Allow) << code;
+        ASSERT_TRUE(e->remove_policy("x"));
+    }
+    EXPECT_EQ(loaded(*e), 1u);
+    // Removing an id twice, or one never loaded, changes nothing.
+    ASSERT_TRUE(e->remove_policy("x"));
+    ASSERT_TRUE(e->remove_policy("never"));
+    EXPECT_EQ(*evaluate(*e, Ask{}), (CedarDecision{Decision::Allow, {"open"}}));
 }
 
 TEST(CedarEngine, FailClosedAfterAnAllow) {
@@ -191,7 +217,7 @@ TEST(CedarEngine, PoliciesAreKnownByTheirIdsAsLoaded) {
                     .has_value());
     // The erroring forbid is found under its own id and fails closed.
     EXPECT_EQ(*evaluate(*e, Ask{}), (CedarDecision{Decision::Deny, {"it's \\ \"odd\""}}));
-    e->remove_policy("it's \\ \"odd\"");
+    ASSERT_TRUE(e->remove_policy("it's \\ \"odd\""));
     EXPECT_EQ(*evaluate(*e, Ask{}), (CedarDecision{Decision::Allow, {"allow 'all'"}}));
 }
 
@@ -202,14 +228,14 @@ TEST(CedarEngine, InactivePoliciesAreKeptButNeverEvaluated) {
     ASSERT_TRUE(e->add_policy(off).has_value());
     ASSERT_TRUE(e->add_policy(policy("on", "permit(principal, action, resource);")).has_value());
     EXPECT_EQ(*evaluate(*e, Ask{}), (CedarDecision{Decision::Allow, {"on"}}));
-    const Selection selected = select_policies(*e->snapshot(), {"u1", "read", "doc"}, json::Object{});
+    const Selection selected = select_policies(*e->snapshot().value(), {"u1", "read", "doc"}, json::Object{});
     ASSERT_EQ(selected.size(), 1u);
     EXPECT_EQ(selected.front()->policy->record.id, "on");
     EXPECT_EQ(loaded(*e), 2u);
     // Its id is taken all the same.
     EXPECT_FALSE(e->add_policy(policy("off", "permit(principal, action, resource);")).has_value());
     // Removing another policy rebuilds the set without it.
-    e->remove_policy("on");
+    ASSERT_TRUE(e->remove_policy("on"));
     EXPECT_EQ(*evaluate(*e, Ask{}), (CedarDecision{Decision::Deny, {}}));
 }
 
@@ -267,15 +293,15 @@ TEST(CedarEngine, OneBatchOfLoadsPublishesWhatLoadsOneByOneDo) {
         std::string id = "p";
         id += std::to_string((i * 37) % 60);
         ASSERT_TRUE(each->add_policy(policy(id, code(i))).has_value());
-        ASSERT_EQ(each->snapshot()->size(), static_cast<std::size_t>(i + 1));
+        ASSERT_EQ(each->snapshot().value()->size(), static_cast<std::size_t>(i + 1));
         ASSERT_TRUE(batch->add_policy(policy(id, code(i))).has_value());
         // Half of the batch's loads are published half way.
         if (i == 29) {
-            ASSERT_EQ(batch->snapshot()->size(), 30u);
+            ASSERT_EQ(batch->snapshot().value()->size(), 30u);
         }
     }
-    const auto a = each->snapshot();
-    const auto b = batch->snapshot();
+    const auto a = each->snapshot().value();
+    const auto b = batch->snapshot().value();
     ASSERT_EQ(loaded(*batch), 60u);
     std::vector<std::string> order_a, order_b;
     for (const LoadedPolicyPtr& p : a->in_selection_order()) order_a.push_back(p->record.id);
@@ -301,9 +327,9 @@ TEST(CedarEngine, RemovalKeepsOnlyTheContextKeysStillRead) {
     auto e = engine();
     ASSERT_TRUE(e->add_policy(policy("b", "permit(principal, action, resource) when { context.b && context.c };")));
     ASSERT_TRUE(e->add_policy(policy("a", "permit(principal, action, resource) when { context.a };")));
-    EXPECT_EQ(e->snapshot()->context_key_numbers()->size(), 3u);
-    e->remove_policy("b");
-    const auto after = e->snapshot();
+    EXPECT_EQ(e->snapshot().value()->context_key_numbers()->size(), 3u);
+    ASSERT_TRUE(e->remove_policy("b"));
+    const auto after = e->snapshot().value();
     ASSERT_EQ(after->context_key_numbers()->size(), 1u);
     EXPECT_TRUE(after->context_key_numbers()->contains("a"));
     json::Object with_a;
