@@ -128,7 +128,11 @@ std::expected<Value, std::string> convert(const hm::json::Value& j, std::size_t 
     // An object whose only member is an escape of the right shape is an
     // entity or extension value; anything else is a record, even one with
     // a malformed escape.
-    const hm::json::Object& o = j.as_object();
+    // What is left is an object, or text written by its source, which a
+    // C++ caller could hand in but Cedar cannot read.
+    const hm::json::Object* object = j.if_object();
+    if (object == nullptr) return std::unexpected(std::string("prewritten JSON text is not a Cedar value"));
+    const hm::json::Object& o = *object;
     if (o.size() == 1) {
         const auto& m = o.members().front();
         if (m.key == "__entity") {

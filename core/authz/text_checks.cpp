@@ -28,8 +28,8 @@ std::uint32_t load32(const unsigned char* p) noexcept {
 // Runs on every request, over texts that are nearly always short and ASCII:
 // those are settled inline, by a few loads that cover the text (overlapping
 // where its length is not a multiple of theirs), and only a text with a byte
-// above 0x7F goes to the full validator. Inlined into each use: a call costs
-// about as much as the test.
+// above 0x7F goes to the full validator. These helpers are inlined into each
+// use: a call costs about as much as the test.
 [[gnu::always_inline]] inline bool valid(std::string_view text) noexcept {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
@@ -45,10 +45,19 @@ std::uint32_t load32(const unsigned char* p) noexcept {
     return (bits & 0x8080808080808080ULL) == 0 || base::is_valid_utf8(text);
 }
 
-bool valid_if_set(const std::optional<std::string>& text) noexcept { return !text || valid(*text); }
+[[gnu::always_inline]] inline bool valid_if_set(const std::optional<std::string>& text) noexcept {
+    return !text || valid(*text);
+}
 
-bool all_valid(const std::vector<std::string>& texts) noexcept {
+[[gnu::always_inline]] inline bool all_valid(const std::vector<std::string>& texts) noexcept {
     return std::all_of(texts.begin(), texts.end(), [](const std::string& text) { return valid(text); });
+}
+
+// A member or an item: a string is checked where it stands, only a
+// container costs a call.
+[[gnu::always_inline]] inline bool valid_item(const json::Value& value) {
+    if (const std::string* text = value.if_string()) return valid(*text);
+    return !(value.is_object() || value.is_array() || value.is_written()) || is_valid_utf8(value);
 }
 
 // The field names follow the request's JSON members.
@@ -116,10 +125,10 @@ bool is_valid_utf8(const json::Value& value) {
     if (const std::string* text = value.if_string()) return valid(*text);
     if (const json::Object* object = value.if_object()) {
         return std::all_of(object->begin(), object->end(),
-                           [](const json::Member& m) { return valid(m.key) && is_valid_utf8(m.value); });
+                           [](const json::Member& m) { return valid(m.key) && valid_item(m.value); });
     }
     if (const json::Array* items = value.if_array())
-        return std::all_of(items->begin(), items->end(), [](const json::Value& item) { return is_valid_utf8(item); });
+        return std::all_of(items->begin(), items->end(), [](const json::Value& item) { return valid_item(item); });
     if (value.is_written()) {
         std::string text;
         value.as_written().source->write(text);

@@ -266,5 +266,23 @@ TEST(RequestChecks, AuthorizeRecordsNothingForTextThatIsNotUtf8) {
     }
 }
 
+// A C++ caller can put prewritten JSON in a context, though Cedar cannot read
+// it: the request fails with an error instead of throwing out of the library.
+TEST(RequestChecks, PrewrittenJsonInAContextIsAnError) {
+    auto service = build_engine().value();
+    ASSERT_TRUE(service->add_policy(testing::named_policy("any", "permit(principal, action, resource);")));
+    AuthorizationRequest r;
+    r.principal = R"(User::"u1")";
+    r.action = "read";
+    r.resource = "doc";
+    r.context = json::Object{{"k", written(R"({"a":1})")}};
+    Result<AuthorizationResponse> answer = std::unexpected(AuthzError(ErrorKind::InvalidRequest, "not asked"));
+    ASSERT_NO_THROW(answer = service->authorize(r));
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error().message(),
+              "Cedar policy evaluation error: Context creation error: in the context: in attribute `k`: "
+              "prewritten JSON text is not a Cedar value");
+}
+
 }  // namespace
 }  // namespace hm::authz
