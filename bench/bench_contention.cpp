@@ -15,37 +15,13 @@
 #include <thread>
 #include <vector>
 
+#include "bench/load_workload.hpp"
 #include "core/authz/authz_service.hpp"
 #include "core/storage/in_memory_policy_store.hpp"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double ms_since(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-hm::Policy policy(int i) {
-    hm::Policy p;
-    p.id = "p" + std::to_string(i);
-    p.name = p.id;
-    p.active = true;
-    p.code = "permit(principal == User::\"u" + std::to_string(i) +
-             "\", action == Action::\"read\", resource) when { context.level >= " + std::to_string(i % 5) + " };";
-    return p;
-}
-
-hm::AuthorizationRequest request() {
-    hm::AuthorizationRequest r;
-    r.principal = "User::\"u1\"";
-    r.action = "Action::\"read\"";
-    r.resource = "Document::\"d\"";
-    hm::json::Object context;
-    context.append_unique("level", hm::json::Value(std::int64_t{4}));
-    r.context = hm::json::Value(std::move(context));
-    return r;
-}
 
 // The in-memory store, each write taking `delay`.
 class SlowPolicyStore final : public hm::storage::PolicyStore {
@@ -73,19 +49,19 @@ std::pair<double, double> loads_beside_requests(hm::authz::AuthzService& service
     std::atomic<bool> loading = true;
     std::vector<double> slowest(askers, 0.0);
     std::vector<std::thread> threads;
-    const hm::AuthorizationRequest ask = request();
+    const hm::AuthorizationRequest ask = bench::level_request();
     for (int t = 0; t < askers; ++t)
         threads.emplace_back([&, t] {
             while (loading.load()) {
                 const auto start = Clock::now();
                 if (!service.authorize(ask)) return;
-                slowest[t] = std::max(slowest[t], ms_since(start));
+                slowest[t] = std::max(slowest[t], bench::ms_since(start));
                 if (pause.count() != 0) std::this_thread::sleep_for(pause);
             }
         });
     const auto start = Clock::now();
     const bool loaded = load();
-    const double load_ms = ms_since(start);
+    const double load_ms = bench::ms_since(start);
     loading = false;
     for (std::thread& thread : threads) thread.join();
     if (!loaded) std::fprintf(stderr, "a load failed\n");
@@ -101,7 +77,7 @@ int main() {
         auto service = hm::authz::build_engine(std::move(parts)).value();
         const auto [load_ms, slowest_ms] = loads_beside_requests(*service, 1, std::chrono::milliseconds(1), [&] {
             for (int i = 0; i < 10; ++i)
-                if (!service->add_policy(policy(i))) return false;
+                if (!service->add_policy(bench::numbered_policy(i))) return false;
             return true;
         });
         std::printf("store writes of 20 ms: 10 loads %7.1f ms, slowest request %7.3f ms\n", load_ms, slowest_ms);
@@ -111,7 +87,7 @@ int main() {
         auto service = hm::authz::build_engine().value();
         const auto [load_ms, slowest_ms] = loads_beside_requests(*service, askers, std::chrono::microseconds(0), [&] {
             for (int i = 0; i < kLoads; ++i)
-                if (!service->add_policy(policy(i))) return false;
+                if (!service->add_policy(bench::numbered_policy(i))) return false;
             return true;
         });
         std::printf("%d loads with %d threads asking: %7.1f ms, slowest request %7.2f ms\n", kLoads, askers, load_ms,
