@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -47,10 +46,8 @@ void HashIndex::grow() { rehash(std::max(kMinSlots, 2 * slot_count())); }
 // The new slots are allocated before anything changes, so a failed
 // allocation leaves the index as it was.
 void HashIndex::rehash(std::size_t slot_count) {
-    auto fresh = std::make_unique_for_overwrite<Slot[]>(slot_count);
-    std::memset(fresh.get(), 0, slot_count * sizeof(Slot));  // every slot empty, as one block
     const std::size_t old_count = this->slot_count();
-    const std::unique_ptr<Slot[]> old = std::exchange(slots_, std::move(fresh));
+    const std::unique_ptr<Slot[]> old = std::exchange(slots_, std::make_unique<Slot[]>(slot_count));  // all empty
     mask_ = slot_count - 1;
     capacity_ = slot_count / 2;
     for (std::size_t i = 0; i < old_count; ++i)

@@ -1,6 +1,6 @@
 // Positions into a caller's array, filed under 64-bit hashes the caller
 // computes (keyed where the texts come from outside). Linear probing over a
-// power-of-two table at most half full.
+// power-of-two table at most half full. Positions are below kNone.
 //
 // A slot holds the full hash beside the position: growth moves slots without
 // hashing anything again, and a probe calls the caller's equality test only
@@ -55,16 +55,16 @@ public:
     // position, or kNone when `position` was filed.
     template <class Same>
     std::uint32_t insert(std::uint64_t hash, std::uint32_t position, Same same) {
-        if (size_ != 0) {
+        if (!full()) {  // one probe: a filed equal, or the empty slot where `position` goes
             std::size_t at = hash & mask_;
             for (; !slots_[at].empty(); at = (at + 1) & mask_)
                 if (slots_[at].hash == hash && same(slots_[at].position())) return slots_[at].position();
-            if (!full()) {  // the probe's empty slot is where it goes
-                slots_[at] = Slot::of(hash, position);
-                ++size_;
-                return kNone;
-            }
+            slots_[at] = Slot::of(hash, position);
+            ++size_;
+            return kNone;
         }
+        // Full: only a new entry makes the index grow.
+        if (const std::uint32_t earlier = find(hash, same); earlier != kNone) return earlier;
         insert_new(hash, position);
         return kNone;
     }
@@ -94,8 +94,7 @@ public:
     void clear() noexcept;  // keeps its room
 
 private:
-    // An empty slot is all zero bytes (value-initialized, Slot{}), so new
-    // slots are cleared as one block.
+    // A value-initialized slot (all zero) is empty.
     struct Slot {
         std::uint64_t hash;
         std::uint32_t filed;  // the position plus one; 0 when empty
@@ -108,7 +107,7 @@ private:
     static constexpr std::size_t kMinSlots = 8;
 
     // Half the slots are filled (or there are none): one more entry needs more slots.
-    [[nodiscard]] bool full() const noexcept { return size_ == capacity(); }
+    [[nodiscard]] bool full() const noexcept { return size_ == capacity_; }
     // Into the first empty slot of the probe from `hash`; there is room.
     void place(std::uint64_t hash, std::uint32_t position) noexcept {
         std::size_t at = hash & mask_;

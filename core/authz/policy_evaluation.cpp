@@ -1,8 +1,10 @@
 #include "core/authz/policy_evaluation.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
 
+#include "base/hash_index.hpp"
 #include "base/keyed_hash.hpp"
 #include "core/authz/determining_ids.hpp"
 #include "core/authz/identifiers.hpp"
@@ -25,20 +27,21 @@ std::string join_reasons(const std::vector<std::string>& texts) {
 }
 
 // Redact names in the order met, each once, as views of the policies' own
-// names (which outlive the merge). A few are checked by a scan; past that an
-// open-addressing table of their keyed hashes keeps a merge of many linear.
+// names (which outlive the merge). A few are checked by a scan; past that a
+// hash index of their keyed hashes keeps a merge of many linear.
 class RedactNames {
 public:
     void add(std::string_view name) {
-        if (slots_.empty()) {
+        if (index_.empty()) {
             if (std::find(names_.begin(), names_.end(), name) != names_.end()) return;
             names_.push_back(name);
-            if (names_.size() == kScanned) rebuild(4 * kScanned);
+            if (names_.size() == kScanned) index_all();
             return;
         }
-        if (!insert_new(name, names_.size())) return;
-        names_.push_back(name);
-        if (2 * names_.size() > slots_.size()) rebuild(2 * slots_.size());
+        const auto position = static_cast<std::uint32_t>(names_.size());
+        const std::uint32_t earlier =
+            index_.insert(base::keyed_hash(name), position, [&](std::uint32_t at) { return names_[at] == name; });
+        if (earlier == base::HashIndex::kNone) names_.push_back(name);
     }
 
     [[nodiscard]] std::vector<std::string> texts() const { return {names_.begin(), names_.end()}; }
@@ -46,25 +49,13 @@ public:
 private:
     static constexpr std::size_t kScanned = 16;
 
-    // Files `name` as names_[index]; false when an equal name is filed.
-    bool insert_new(std::string_view name, std::size_t index) {
-        const std::size_t mask = slots_.size() - 1;
-        for (std::size_t at = base::keyed_hash(name) & mask;; at = (at + 1) & mask) {
-            if (slots_[at] == 0) {
-                slots_[at] = static_cast<std::uint32_t>(index + 1);
-                return true;
-            }
-            if (names_[slots_[at] - 1] == name) return false;
-        }
-    }
-
-    void rebuild(std::size_t capacity) {
-        slots_.assign(capacity, 0);
-        for (std::size_t i = 0; i < names_.size(); ++i) insert_new(names_[i], i);
+    void index_all() {
+        index_.reserve(2 * kScanned);
+        for (std::uint32_t i = 0; i < names_.size(); ++i) index_.insert_new(base::keyed_hash(names_[i]), i);
     }
 
     std::vector<std::string_view> names_;
-    std::vector<std::uint32_t> slots_;  // 1 + a position in names_; 0 is empty
+    base::HashIndex index_;  // positions in names_, once there are kScanned
 };
 
 // Out of line: most results carry no obligations, and the loop over them

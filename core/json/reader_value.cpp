@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/hash_index.hpp"
 #include "base/keyed_hash.hpp"
 #include "core/json/messages.hpp"
 #include "core/json/reader.hpp"
@@ -13,32 +14,25 @@ namespace {
 
 // Finds the member of an object under construction that has a given key, so a
 // repeated key replaces the earlier value in place. Small objects are
-// searched linearly; from kHashFrom members on a hash table of member
+// searched linearly; from kHashFrom members on a hash index of member
 // positions, keyed so that no sender can crowd its buckets, keeps large
 // (possibly hostile) objects linear to read.
 class MemberFinder {
 public:
-    Value* find(Object& object, std::string_view key) {
+    // The value of the member with `key`; null when there is none, and the
+    // caller appends the member at once (a large object has filed it already).
+    Value* find_or_file(Object& object, std::string_view key) {
         if (object.size() < kHashFrom) {
             for (Member& member : object)
                 if (same(member.key, key)) return &member.value;
             return nullptr;
         }
-        if (slots_.empty()) rebuild(object);
-        const std::size_t mask = slots_.size() - 1;
-        for (std::size_t i = hash(key) & mask;; i = (i + 1) & mask) {
-            const std::uint32_t slot = slots_[i];
-            if (slot == 0) return nullptr;
-            Member& member = object.begin()[slot - 1];
-            if (same(member.key, key)) return &member.value;
-        }
-    }
-
-    // After a member was appended to `object`.
-    void added(const Object& object) {
-        if (slots_.empty()) return;
-        if (object.size() * 2 > slots_.size()) rebuild(object);
-        else insert(object, object.size() - 1);
+        if (index_.empty()) index_all(object);
+        const auto appended = static_cast<std::uint32_t>(object.size());
+        const std::uint32_t earlier = index_.insert(hash(key), appended, [&](std::uint32_t at) {
+            return same(object.begin()[at].key, key);
+        });
+        return earlier == base::HashIndex::kNone ? nullptr : &object.begin()[earlier].value;
     }
 
 private:
@@ -48,23 +42,14 @@ private:
         return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
     }
 
-    static std::size_t hash(std::string_view key) noexcept { return base::keyed_hash(key); }
+    static std::uint64_t hash(std::string_view key) noexcept { return base::keyed_hash(key); }
 
-    void rebuild(const Object& object) {
-        std::size_t capacity = 4 * kHashFrom;
-        while (capacity < object.size() * 4) capacity *= 2;
-        slots_.assign(capacity, 0);
-        for (std::size_t i = 0; i < object.size(); ++i) insert(object, i);
+    void index_all(const Object& object) {
+        index_.reserve(2 * kHashFrom);
+        for (std::uint32_t i = 0; i < object.size(); ++i) index_.insert_new(hash(object.members()[i].key), i);
     }
 
-    void insert(const Object& object, std::size_t position) {
-        const std::size_t mask = slots_.size() - 1;
-        std::size_t i = hash(object.members()[position].key) & mask;
-        while (slots_[i] != 0) i = (i + 1) & mask;
-        slots_[i] = static_cast<std::uint32_t>(position + 1);
-    }
-
-    std::vector<std::uint32_t> slots_;  // member position + 1; 0 is free
+    base::HashIndex index_;  // member positions, once the object has kHashFrom members
 };
 
 }  // namespace
@@ -142,11 +127,10 @@ Expected<void> Reader::read_object_into(Value& slot) {
         if (!*more) break;
         auto key = read_string();
         if (!key) return std::unexpected(std::move(key.error()));
-        Value* value = finder.find(object, *key);
+        Value* value = finder.find_or_file(object, *key);
         if (value == nullptr) {
             // The key is copied before the value's strings reuse the buffer.
             value = &object.emplace_unique(*key).value;
-            finder.added(object);
         }
         if (auto r = read_colon(); !r) return r;
         if (auto r = read_into(*value); !r) return r;

@@ -116,18 +116,24 @@ def test_obligations_of_applicable_permits_are_merged(engine):
     assert results["a"]["obligations"] == {"redact": ["ssn"], "max_items": 10, "extra": {"watermark": "on"}}
 
 
-def test_many_redact_names_merge_in_order_each_once(engine):
-    # Enough names that the merge stops scanning and remembers them in a set.
-    for i in range(40):
-        names = ", ".join(f"f{(i * 7 + k) % 30:02d}" for k in range(3))
-        add(engine, f'@obligate_redact("{names}") permit(principal, action, resource);', id=f"p{i:02d}")
-    expected = []
-    for i in range(40):
-        for k in range(3):
-            name = f"f{(i * 7 + k) % 30:02d}"
-            if name not in expected:
-                expected.append(name)
-    assert len(expected) == 30
+@pytest.mark.parametrize(
+    "redact_lists",
+    [
+        # Many permits of a few names, 30 in all: past the few the merge checks by a scan.
+        [[f"f{(i * 7 + k) % 30:02d}" for k in range(3)] for i in range(40)],
+        # One permit of many names: the merge's table grows, more than once.
+        [[f"f{i}" for i in range(70)]],
+        [[f"f{i}" for i in range(100)]],
+        # The same names again across permits, backwards, in strides and among new ones.
+        [[f"f{i}" for i in range(100)], [f"f{i}" for i in range(99, -1, -1)],
+         [f"f{i}" for i in range(0, 200, 3)], [f"f{i}" for i in range(50, 150)]],
+    ],
+    ids=["40-permits-30-names", "one-permit-70-names", "one-permit-100-names", "repeats-across-permits"],
+)
+def test_many_redact_names_merge_in_order_each_once(engine, redact_lists):
+    for i, redact in enumerate(redact_lists):
+        add(engine, f'@obligate_redact("{", ".join(redact)}") permit(principal, action, resource);', id=f"p{i:02d}")
+    expected = list(dict.fromkeys(name for redact in redact_lists for name in redact))
     assert decide(engine)["details"]["obligations"] == {"redact": expected}
 
 

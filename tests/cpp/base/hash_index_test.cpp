@@ -127,6 +127,9 @@ TEST(HashIndex, EntriesUnderOneHashProbeOnAndWrapAroundTheEnd) {
     for (std::size_t i = 0; i < 40; ++i) ASSERT_EQ(filed.add(name(i), kLastSlot), i);  // repeats
     filed.expect_all_found();
     EXPECT_EQ(filed.find("absent", kLastSlot), HashIndex::kNone);
+    const auto same_as = [&](const char* text) { return [&, text](std::uint32_t p) { return filed.texts[p] == text; }; };
+    EXPECT_EQ(filed.index.find_in_room(kLastSlot, same_as("f39")), 39u);
+    EXPECT_EQ(filed.index.find_in_room(kLastSlot, same_as("absent")), HashIndex::kNone);
 }
 
 // Entries with one home slot but different hashes: a probe passes the others
@@ -248,8 +251,10 @@ TEST(HashIndex, ClearingKeepsTheRoom) {
     filed.index.clear();
     EXPECT_TRUE(filed.index.empty());
     EXPECT_EQ(filed.index.capacity(), 8u);
-    for (std::uint32_t p = 0; p < filed.texts.size(); ++p)
+    for (std::uint32_t p = 0; p < filed.texts.size(); ++p) {
         EXPECT_EQ(filed.find(filed.texts[p], filed.hashes[p]), HashIndex::kNone);
+        EXPECT_EQ(filed.index.find_in_room(filed.hashes[p], [](std::uint32_t) { return true; }), HashIndex::kNone);
+    }
     const std::vector<std::string> texts = std::move(filed.texts);
     const std::vector<std::uint64_t> hashes = std::move(filed.hashes);
     filed.texts.clear();
@@ -257,6 +262,26 @@ TEST(HashIndex, ClearingKeepsTheRoom) {
     for (std::size_t i = texts.size(); i-- > 0;) filed.add(texts[i], hashes[i]);
     filed.expect_all_found();
     EXPECT_EQ(filed.index.capacity(), 8u);
+}
+
+TEST(HashIndex, CopiesAreIndependentAndAMovedFromIndexIsEmpty) {
+    const Filed original = wrapping_cluster();
+    Filed copy = original;
+    copy.index.erase(copy.hashes[0], 0);
+    original.expect_all_found();
+    EXPECT_EQ(copy.find(copy.texts[0], copy.hashes[0]), HashIndex::kNone);
+
+    copy = original;  // assigned over an index that has slots of its own
+    copy.expect_all_found();
+    HashIndex moved = std::move(copy.index);
+    EXPECT_EQ(moved.size(), original.index.size());
+    EXPECT_EQ(copy.index.size(), 0u);
+    EXPECT_EQ(copy.index.capacity(), 0u);
+    EXPECT_EQ(copy.index.find(copy.hashes[1], [](std::uint32_t) { return true; }), HashIndex::kNone);
+    copy.index.insert_new(copy.hashes[1], 1);  // usable again
+    EXPECT_EQ(copy.find(copy.texts[1], copy.hashes[1]), 1u);
+    copy.index = std::move(moved);
+    copy.expect_all_found();
 }
 
 }  // namespace
