@@ -100,6 +100,12 @@ std::optional<std::expected<Value, std::string>> extension_call(const hm::json::
     return std::move(*r);
 }
 
+// Text written by its source, which a C++ caller could hand in but Cedar
+// cannot read. Out of line, so the conversion of objects stays inlined.
+[[gnu::cold, gnu::noinline]] std::unexpected<std::string> prewritten_text() {
+    return std::unexpected(std::string("prewritten JSON text is not a Cedar value"));
+}
+
 std::expected<Value, std::string> convert(const hm::json::Value& j, std::size_t depth) {
     if (depth > max_json_depth) return std::unexpected(std::string("JSON value nested too deeply"));
     switch (j.storage().index()) {
@@ -123,16 +129,13 @@ std::expected<Value, std::string> convert(const hm::json::Value& j, std::size_t 
             }
             return Value(Set::from(std::move(items)));
         }
-        default: break;
+        case 7: break;
+        default: return prewritten_text();
     }
     // An object whose only member is an escape of the right shape is an
     // entity or extension value; anything else is a record, even one with
     // a malformed escape.
-    // What is left is an object, or text written by its source, which a
-    // C++ caller could hand in but Cedar cannot read.
-    const hm::json::Object* object = j.if_object();
-    if (object == nullptr) return std::unexpected(std::string("prewritten JSON text is not a Cedar value"));
-    const hm::json::Object& o = *object;
+    const hm::json::Object& o = j.as_object();
     if (o.size() == 1) {
         const auto& m = o.members().front();
         if (m.key == "__entity") {
