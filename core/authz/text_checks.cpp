@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,36 +12,12 @@
 namespace hm::authz {
 namespace {
 
-std::uint64_t load64(const unsigned char* p) noexcept {
-    std::uint64_t word;
-    std::memcpy(&word, p, 8);
-    return word;
-}
-
-std::uint32_t load32(const unsigned char* p) noexcept {
-    std::uint32_t word;
-    std::memcpy(&word, p, 4);
-    return word;
-}
-
 // Runs on every request, over texts that are nearly always short and ASCII:
-// those are settled inline, by a few loads that cover the text (overlapping
-// where its length is not a multiple of theirs), and only a text with a byte
-// above 0x7F goes to the full validator. These helpers are inlined into each
-// use: a call costs about as much as the test.
+// those are settled inline, and only a text with a byte above 0x7F goes to
+// the full validator. These helpers are inlined into each use: a call costs
+// about as much as the test.
 [[gnu::always_inline]] inline bool valid(std::string_view text) noexcept {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t n = text.size();
-    std::uint64_t bits = 0;
-    if (n >= 8) {
-        for (std::size_t i = 0; i + 8 < n; i += 8) bits |= load64(p + i);
-        bits |= load64(p + n - 8);
-    } else if (n >= 4) {
-        bits = load32(p) | load32(p + n - 4);
-    } else if (n > 0) {
-        bits = p[0] | p[n / 2] | p[n - 1];
-    }
-    return (bits & 0x8080808080808080ULL) == 0 || base::is_valid_utf8(text);
+    return base::is_ascii(text) || base::is_valid_utf8(text);
 }
 
 [[gnu::always_inline]] inline bool valid_if_set(const std::optional<std::string>& text) noexcept {

@@ -65,4 +65,19 @@ TEST(Utf8, EncodesEachLengthAndReadsBackValid) {
     }
 }
 
+// The word loads cover every byte, whatever the length: one byte above 0x7F
+// anywhere in a text of 0 to 20 bytes is seen.
+TEST(Utf8, IsAsciiSeesEveryByte) {
+    for (std::size_t length = 0; length <= 20; ++length) {
+        const std::string plain(length, 'a');
+        EXPECT_TRUE(base::is_ascii(plain)) << length;
+        for (std::size_t at = 0; at < length; ++at)
+            for (const char high : {'\x80', '\xFF'}) {
+                std::string text = plain;
+                text[at] = high;
+                EXPECT_FALSE(base::is_ascii(text)) << length << " " << at;
+            }
+    }
+}
+
 }  // namespace
