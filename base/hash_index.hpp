@@ -37,13 +37,6 @@ public:
     [[nodiscard]] std::uint32_t find(std::uint64_t hash, Same same) const
         noexcept(std::is_nothrow_invocable_v<Same&, std::uint32_t>) {
         if (size_ == 0) return kNone;  // also when there are no slots at all
-        return find_in_room(hash, same);
-    }
-    // As find, once the index has room (capacity() > 0, as after a reserve of
-    // one or more): one test fewer, for lookups on the hottest paths.
-    template <class Same>
-    [[nodiscard]] std::uint32_t find_in_room(std::uint64_t hash, Same same) const
-        noexcept(std::is_nothrow_invocable_v<Same&, std::uint32_t>) {
         for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
             const Slot& slot = slots_[at];
             if (slot.empty()) return kNone;

@@ -128,8 +128,8 @@ TEST(HashIndex, EntriesUnderOneHashProbeOnAndWrapAroundTheEnd) {
     filed.expect_all_found();
     EXPECT_EQ(filed.find("absent", kLastSlot), HashIndex::kNone);
     const auto same_as = [&](const char* text) { return [&, text](std::uint32_t p) { return filed.texts[p] == text; }; };
-    EXPECT_EQ(filed.index.find_in_room(kLastSlot, same_as("f39")), 39u);
-    EXPECT_EQ(filed.index.find_in_room(kLastSlot, same_as("absent")), HashIndex::kNone);
+    EXPECT_EQ(filed.index.find(kLastSlot, same_as("f39")), 39u);
+    EXPECT_EQ(filed.index.find(kLastSlot, same_as("absent")), HashIndex::kNone);
 }
 
 // Entries with one home slot but different hashes: a probe passes the others
@@ -253,7 +253,7 @@ TEST(HashIndex, ClearingKeepsTheRoom) {
     EXPECT_EQ(filed.index.capacity(), 8u);
     for (std::uint32_t p = 0; p < filed.texts.size(); ++p) {
         EXPECT_EQ(filed.find(filed.texts[p], filed.hashes[p]), HashIndex::kNone);
-        EXPECT_EQ(filed.index.find_in_room(filed.hashes[p], [](std::uint32_t) { return true; }), HashIndex::kNone);
+        EXPECT_EQ(filed.index.find(filed.hashes[p], [](std::uint32_t) { return true; }), HashIndex::kNone);
     }
     const std::vector<std::string> texts = std::move(filed.texts);
     const std::vector<std::uint64_t> hashes = std::move(filed.hashes);
