@@ -62,8 +62,7 @@ Result<void> CedarEngine::remove_policy(std::string_view id) {
     // view goes before the policy it points into can.
     auto next = std::make_shared<const PolicySnapshot>(published()->without(id));
     ids_.remove(id);
-    const std::lock_guard lock(current_mutex_);
-    current_.swap(next);
+    publish(std::move(next));
     return {};
 }
 
@@ -83,17 +82,16 @@ std::shared_ptr<const PolicySnapshot> CedarEngine::published() const {
     return current_;
 }
 
-void CedarEngine::publish(PolicySnapshot next) const {
-    auto next_published = std::make_shared<const PolicySnapshot>(std::move(next));
+void CedarEngine::publish(std::shared_ptr<const PolicySnapshot> next) const {
     const std::lock_guard lock(current_mutex_);
-    current_.swap(next_published);
-    // The old snapshot is released outside the lock, when `next_published` goes.
+    current_.swap(next);
+    // The old snapshot is released outside the lock, when `next` goes.
 }
 
 Result<void> CedarEngine::publish_pending() const {
     auto next = published()->with(pending_);
     if (!next) return std::unexpected(std::move(next.error()));
-    publish(std::move(*next));
+    publish(std::make_shared<const PolicySnapshot>(std::move(*next)));
     // Clearing keeps the room that loads reserved.
     pending_.clear();
     stale_.store(false, std::memory_order_release);

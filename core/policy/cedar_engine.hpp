@@ -76,9 +76,9 @@ public:
 private:
     // The snapshot last published.
     [[nodiscard]] std::shared_ptr<const PolicySnapshot> published() const;
-    // Makes `next` the published snapshot. Only the allocation before the
-    // swap can fail, and then nothing changed.
-    void publish(PolicySnapshot next) const;
+    // Makes `next` the published snapshot; callers build it first, so
+    // nothing that can fail comes after a change.
+    void publish(std::shared_ptr<const PolicySnapshot> next) const;
     // Publishes the pending policies merged into the current snapshot; the
     // caller holds publish_mutex_. On failure they stay pending and the
     // published snapshot is unchanged.
