@@ -18,11 +18,12 @@ struct RandomPool::Buffer {
 };
 
 std::expected<RandomPool, int> RandomPool::create(Source source, ForkCheck check) noexcept {
-    if (check == ForkCheck::unbuffered) return RandomPool(source, std::nullopt);
     auto pages = MappedPages::map(sizeof(Buffer));
     if (!pages) return std::unexpected(pages.error());
     // Pages a child keeps would hand it the parent's block: hold none then.
-    if (!pages->wipe_on_fork()) return RandomPool(source, std::nullopt);
+    // An unbuffered pool takes this same road, so it is the road tests walk.
+    const bool wiped_in_children = check == ForkCheck::wiped_pages && pages->wipe_on_fork();
+    if (!wiped_in_children) return RandomPool(source, std::nullopt);
     std::construct_at(static_cast<Buffer*>(pages->data()));
     return RandomPool(source, std::move(*pages));
 }

@@ -23,7 +23,10 @@ public:
     // memory, from handing out the bytes its parent hands out too.
     enum class ForkCheck {
         wiped_pages,  // the block lies in pages the kernel zeroes in the child: nothing to do per draw
-        unbuffered,   // no block at all: every draw is a call of the source
+        // No block at all: every draw is a call of the source. What a pool
+        // does where the kernel refuses to wipe its pages; asking for it
+        // takes that very branch.
+        unbuffered,
     };
 
     // A pool whose block lies in pages of its own, wiped in any child. Where
@@ -31,7 +34,8 @@ public:
     // no block and draws each request straight from the source; no check of
     // the process id would do instead, as a parent and its child can share
     // one (in two pid namespaces, or once a pid is reused). The error is the
-    // system's errno when no pages are had for a block.
+    // system's errno when no pages are had for a block (asked for an
+    // unbuffered pool too, which takes the road of a refused wipe).
     [[nodiscard]] static std::expected<RandomPool, int> create(Source source,
                                                                ForkCheck check = ForkCheck::wiped_pages) noexcept;
 

@@ -38,7 +38,9 @@ bool failing_source(std::uint8_t*, std::size_t) noexcept {
 }
 
 // The two ways a pool keeps a child from repeating its parent, and how many
-// 16-byte ids each serves with one call of the source.
+// 16-byte ids each serves with one call of the source. The unbuffered pool is
+// made through the branch a kernel's refusal to wipe the pages takes, so
+// these cases hold that branch too.
 struct Mode {
     const char* name;
     RandomPool::ForkCheck check;
