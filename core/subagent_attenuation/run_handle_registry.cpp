@@ -20,7 +20,7 @@ std::expected<void, RegisterRefusal> RunHandleRegistry::register_handle(RunHandl
 
     // Checked after the insert: an invalidation racing with this call either
     // finds the handle live and removes it, or has recorded itself by now.
-    // Until then lookups answer Invalidated, since the record comes first.
+    // Meanwhile lookups answer Invalidated: they read the record after live.
     if (invalidated_.contains(id)) {
         live_.erase(id);
         return std::unexpected(RegisterRefusal::AlreadyInvalidated);
@@ -38,14 +38,24 @@ std::expected<void, RegisterRefusal> RunHandleRegistry::register_handle(RunHandl
 }
 
 RunHandleLookup RunHandleRegistry::lookup_handle(const Uuid& run_handle_id) const {
+    // Probed in the reverse of the order an id passes through the maps: the
+    // flag, then live, then the marks and records that only ever appear.
+    // invalidate_handle writes the record before it takes the handle, so an
+    // id found in neither map was in neither at the moment live was probed.
+    const bool incomplete = incomplete_.load();
+    std::optional<RunHandle> live = live_.get(run_handle_id);
+    const bool marked = unavailable_ids_.contains(run_handle_id);
     if (auto record = invalidated_.get(run_handle_id)) return {RunHandleLookup::Invalidated{*record}};
-    if (unavailable_ids_.contains(run_handle_id)) return {RunHandleLookup::Unavailable{}};
-    if (auto handle = live_.get(run_handle_id)) return {RunHandleLookup::Live{std::move(*handle)}};
-    if (incomplete_.load()) return {RunHandleLookup::Unavailable{}};
+    if (marked) return {RunHandleLookup::Unavailable{}};
+    if (live) return {RunHandleLookup::Live{std::move(*live)}};
+    if (incomplete) return {RunHandleLookup::Unavailable{}};
     return {RunHandleLookup::NotFound{}};
 }
 
 RunHandleLookup RunHandleRegistry::resolve_run_handle(const Uuid& run_handle_id) const {
+    // Live first, for the reason lookup_handle gives. Since lookup_handle
+    // never answers NotFound for an id that was known before it began, the
+    // rule below cannot fire; it stays as the caller's guarantee.
     const bool seen = live_.contains(run_handle_id) || invalidated_.contains(run_handle_id);
     RunHandleLookup answer = lookup_handle(run_handle_id);
     if (seen && answer.not_found()) return {RunHandleLookup::Unavailable{}};
@@ -61,8 +71,9 @@ bool RunHandleRegistry::is_registered_subagent(const Uuid& agent_id) const {
 
 void RunHandleRegistry::invalidate_handle(const Uuid& run_handle_id, InvalidationReason reason) {
     const Instant now = clock_();
-    // The record goes in before the handle leaves the live map, so a reader in
-    // between sees Invalidated (which wins over Live), never an unknown id.
+    // The record goes in before the handle leaves the live map. A reader
+    // probes live and then the record: one that misses the handle in live
+    // finds the record, and one in between sees Invalidated, which wins.
     invalidated_.insert_if_absent(run_handle_id, InvalidationRecord{reason, now});
     const std::optional<RunHandle> removed = live_.take(run_handle_id);
     if (!removed) return;

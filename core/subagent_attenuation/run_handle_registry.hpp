@@ -4,11 +4,26 @@
 // Every member map is sharded (see sharded_map.hpp). An operation takes one
 // shard lock at a time and releases it before touching the next map, so an
 // operation that visits several maps may see another caller's change in
-// between; each operation below says how it stays fail-closed when it does.
+// between. Each answer is still one that held at some moment of the call,
+// because writers and readers visit the maps in opposite orders:
 //
-// A handle id goes from unknown to live to invalidated, never back: the
-// first invalidation record of an id is final, and an invalidated id never
-// becomes live again.
+// - A handle id goes from unknown to live to invalidated, never back: the
+//   first invalidation record of an id is final, an invalidated id never
+//   becomes live again, and records, marks, root marks and sub-agent entries
+//   are never removed.
+// - invalidate_handle writes the record, then takes the handle out of live;
+//   register_handle puts the handle into live, then looks for a record.
+// - Readers probe live first and the record after it (lookup_handle,
+//   resolve_run_handle, sever_handle_subtree's root test). A handle being
+//   invalidated then reads Live or Invalidated, never unknown: if live no
+//   longer holds it, its record was written before that probe.
+// - register_handle fills the side maps (children, the agent's handles, the
+//   root mark) after the handle is live. A reader meanwhile may find it live
+//   but not yet a root, nor its agent a registered sub-agent; both readings
+//   err on the strict side (the per-call check applies; the ancestor walk
+//   goes one handle further and vouches for one more agent).
+// - is_registered_subagent reads two maps that only grow: a false answer was
+//   true when the first was read.
 #pragma once
 
 #include <atomic>
@@ -77,7 +92,8 @@ public:
     // ---- Reading ----
 
     // First match wins: Invalidated, then Unavailable (marked), then Live,
-    // then Unavailable (incomplete registry) or NotFound.
+    // then Unavailable (incomplete registry) or NotFound. The maps are read
+    // live first (see above), so an id being invalidated is never NotFound.
     [[nodiscard]] RunHandleLookup lookup_handle(const Uuid& run_handle_id) const;
     // lookup_handle, except that an id seen live or invalidated just before
     // the lookup never answers NotFound (it is Unavailable then).
@@ -103,8 +119,9 @@ public:
     // ---- Invalidating ----
 
     // Records the reason with the current time unless the id has a record
-    // already (the first stays), then takes the handle out of the live map.
-    // Works for ids that were never live too.
+    // already (the first stays), then takes the handle out of the live map:
+    // in that order, so that readers, which probe live first, never find the
+    // id in neither. Works for ids that were never live too.
     void invalidate_handle(const Uuid& run_handle_id, InvalidationReason reason);
 
     // ---- The run tree, for narrowing and severing ----
@@ -135,6 +152,10 @@ public:
     }
     void record_sever(const Uuid& root_handle_id, SeverRecord record) {
         invalidation_log_.insert_or_assign(root_handle_id, std::move(record));
+    }
+    // Logs `record` unless the root has a log entry; that entry when it has.
+    [[nodiscard]] std::optional<SeverRecord> claim_sever(const Uuid& root_handle_id, SeverRecord record) {
+        return invalidation_log_.insert_or_get(root_handle_id, std::move(record));
     }
 
 private:

@@ -26,15 +26,25 @@ std::vector<Uuid> collect_descendants(const RunHandleRegistry& registry, const U
 SeverOutcome sever_handle_subtree(RunHandleRegistry& registry, const Uuid& root) {
     std::vector<Uuid> descendants;
     bool from_log = false;
-    if (std::optional<SeverRecord> logged = registry.sever_record(root)) {
+    std::optional<SeverRecord> logged = registry.sever_record(root);
+    // Live probed before the record, as the registry's readers do, so a root
+    // being invalidated is never taken for an unknown one.
+    if (!logged && (registry.is_live(root) || registry.is_invalidated(root))) {
+        descendants = collect_descendants(registry, root);
+        // Logged as unfinished before anything changes: severs of this root
+        // running alongside all work from the first list logged, so they
+        // invalidate the same runs and report the same count, and a walk
+        // that met the other's runs already invalidated never logs its
+        // shorter list over the longer one.
+        logged = registry.claim_sever(root, SeverRecord{descendants, false});
+    } else if (!logged) {
+        return {SeverOutcome::NotFound{}};
+    }
+    if (logged) {
         if (logged->completed)
             return {SeverOutcome::Severed{static_cast<std::uint64_t>(logged->descendants.size()), true}};
         descendants = std::move(logged->descendants);
         from_log = true;
-    } else if (registry.is_live(root) || registry.is_invalidated(root)) {
-        descendants = collect_descendants(registry, root);
-    } else {
-        return {SeverOutcome::NotFound{}};
     }
 
     for (const Uuid& descendant : descendants)

@@ -44,8 +44,10 @@ struct SeverOutcome {
 // root (SeverSubtree), and logs the list as a completed sever. Handles that
 // were invalidated before keep their earlier record. A root whose sever is
 // logged as completed is not severed again; one logged but not completed is
-// resumed with its logged list. A run spawned below the root after its
-// descendants were listed is not covered.
+// resumed with its logged list. The list is logged, as unfinished, before
+// the first invalidation, so severs of one root running at once all work
+// from the first list logged and answer the same count. A run spawned below
+// the root after its descendants were listed is not covered.
 SeverOutcome sever_handle_subtree(RunHandleRegistry& registry, const Uuid& root);
 
 }  // namespace hm::subagent

@@ -63,6 +63,16 @@ public:
         return shard(key).write([&](Map& map) { return map.try_emplace(key, std::move(value)).second; });
     }
 
+    // Stores the value unless the key has an entry; a copy of the entry that
+    // was there, nothing when the value was stored.
+    std::optional<Value> insert_or_get(const Key& key, Value value) {
+        return shard(key).write([&](Map& map) -> std::optional<Value> {
+            auto [it, stored] = map.try_emplace(key, std::move(value));
+            if (stored) return std::nullopt;
+            return it->second;
+        });
+    }
+
     void insert_or_assign(const Key& key, Value value) {
         shard(key).write([&](Map& map) { map.insert_or_assign(key, std::move(value)); });
     }

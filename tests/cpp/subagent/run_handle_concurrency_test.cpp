@@ -2,6 +2,7 @@
 // severing at once: no known handle ever looks unknown, first invalidation
 // records never change, and (under the sanitizer build) no memory errors.
 #include <algorithm>
+#include <atomic>
 #include <thread>
 #include <unordered_set>
 #include <utility>
@@ -86,6 +87,80 @@ TEST(RunHandleConcurrency, ThreadsSharingOneRegistry) {
     for (std::uint64_t t = 0; t < kThreads; ++t)
         for (std::uint64_t i = 0; i <= kPerThread; ++i)
             EXPECT_FALSE(registry.is_live(handle_id((t + 1) * 10'000 + i)));
+}
+
+// One thread invalidates handles in turn while readers spin on the handle
+// being invalidated: each answer must be one the handle had at some moment,
+// Live or Invalidated, never unknown. The readers wait for each handle to
+// be announced and the invalidator for a reader to be spinning on it, so
+// every invalidation lands while lookups are in flight.
+TEST(RunHandleConcurrency, AHandleBeingInvalidatedNeverLooksUnknown) {
+    constexpr std::uint64_t kHandles = 20'000;
+    constexpr int kReaders = 3;
+    RunHandleRegistry registry;
+    for (std::uint64_t n = 1; n <= kHandles; ++n) add(registry, {.n = n, .parent = n});
+
+    std::atomic<std::uint64_t> current{0};  // the handle being invalidated; 0 before the first
+    std::atomic<std::uint64_t> seen_by_a_reader{0};
+    std::atomic<bool> done{false};
+    std::atomic<std::uint64_t> unknown_lookups{0}, unknown_resolves{0}, unavailable_resolves{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < kReaders; ++r)
+        readers.emplace_back([&] {
+            while (!done.load(std::memory_order_acquire)) {
+                const std::uint64_t n = current.load(std::memory_order_acquire);
+                if (n == 0) continue;
+                seen_by_a_reader.store(n, std::memory_order_release);
+                const Uuid id = handle_id(n);
+                if (!known(registry.lookup_handle(id))) unknown_lookups.fetch_add(1);
+                const RunHandleLookup resolved = registry.resolve_run_handle(id);
+                if (resolved.unavailable()) unavailable_resolves.fetch_add(1);
+                else if (!known(resolved)) unknown_resolves.fetch_add(1);
+            }
+        });
+    for (std::uint64_t n = 1; n <= kHandles; ++n) {
+        current.store(n, std::memory_order_release);
+        while (seen_by_a_reader.load(std::memory_order_acquire) != n) std::this_thread::yield();
+        registry.invalidate_handle(handle_id(n), InvalidationReason::OutOfScopeToolCall);
+    }
+    done.store(true, std::memory_order_release);
+    for (std::thread& reader : readers) reader.join();
+
+    EXPECT_EQ(unknown_lookups.load(), 0u) << "lookup_handle answered NotFound for a handle being invalidated";
+    EXPECT_EQ(unknown_resolves.load(), 0u);
+    EXPECT_EQ(unavailable_resolves.load(), 0u) << "resolve_run_handle answered Unavailable for a known handle";
+}
+
+// Severs of one root running at once, the later ones starting while the
+// first is invalidating: each reports every descendant, and the log keeps
+// the whole list.
+TEST(RunHandleConcurrency, SeversOfOneRootAgreeOnTheirList) {
+    constexpr std::uint64_t kChildren = 2'000;
+    constexpr int kLateSeverers = 3;
+    for (int round = 0; round < 3; ++round) {
+        RunHandleRegistry registry;
+        add(registry, {.n = 1, .parent = 1, .role = RunHandleRole::Root});
+        std::vector<Uuid> children;
+        for (std::uint64_t n = 2; n < 2 + kChildren; ++n) {
+            add(registry, {.n = n, .parent = 1});
+            children.push_back(handle_id(n));
+        }
+        std::vector<SeverOutcome> outcomes(1 + kLateSeverers);
+        std::vector<std::thread> severers;
+        for (int s = 1; s <= kLateSeverers; ++s)
+            severers.emplace_back([&, s] {
+                while (!registry.is_invalidated(children.front())) std::this_thread::yield();
+                outcomes[s] = sever_handle_subtree(registry, handle_id(1));
+            });
+        outcomes[0] = sever_handle_subtree(registry, handle_id(1));
+        for (std::thread& severer : severers) severer.join();
+
+        for (const SeverOutcome& outcome : outcomes) {
+            ASSERT_NE(outcome.severed(), nullptr);
+            EXPECT_EQ(outcome.severed()->count, kChildren);
+        }
+        EXPECT_EQ(registry.sever_record(handle_id(1)), (SeverRecord{children, true}));
+    }
 }
 
 }  // namespace
