@@ -40,11 +40,14 @@ Result<std::optional<ActivatableRecord>> InMemoryActivatableRecordStore::find_by
 }
 
 Result<bool> InMemoryActivatableRecordStore::revoke(std::string_view id, std::string_view reason) {
-    return records_.modify(id, [&](ActivatableRecord& record) {
-        record.active = false;
-        record.revoked_at = clock_();
-        record.revoke_reason = std::string(reason);
-    });
+    return records_
+        .modify(id,
+                [&](ActivatableRecord& record) {
+                    record.active = false;
+                    record.revoked_at = clock_();
+                    record.revoke_reason = std::string(reason);
+                })
+        .has_value();
 }
 
 Result<void> InMemoryActivatableRecordStore::touch(std::string_view id) {

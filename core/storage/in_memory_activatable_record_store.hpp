@@ -5,7 +5,7 @@
 
 #include "core/storage/activatable_record_store.hpp"
 #include "core/storage/clock.hpp"
-#include "core/storage/sequenced_record_map.hpp"
+#include "core/storage/record_map.hpp"
 
 namespace hm::storage {
 
@@ -29,7 +29,7 @@ private:
     [[nodiscard]] bool is_active(const ActivatableRecord& record) const;
 
     Clock clock_;
-    SequencedRecordMap<ActivatableRecord> records_;  // keyed by record id
+    RecordMap<ActivatableRecord, StoreOrder::kept> records_;  // keyed by record id; kept in order for the lookup key
 };
 
 }  // namespace hm::storage

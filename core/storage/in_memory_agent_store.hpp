@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/storage/agent_store.hpp"
-#include "core/storage/sequenced_record_map.hpp"
+#include "core/storage/record_map.hpp"
 
 namespace hm::storage {
 
@@ -20,7 +20,7 @@ public:
     [[nodiscard]] Result<std::vector<Agent>> list_agents_by_tenant_id(std::string_view tenant_id) const override;
 
 private:
-    SequencedRecordMap<Agent> agents_;  // keyed by agent id
+    RecordMap<Agent, StoreOrder::kept> agents_;  // keyed by agent id; kept in order for the slug lookup
 };
 
 }  // namespace hm::storage

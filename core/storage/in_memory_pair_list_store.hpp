@@ -29,7 +29,7 @@ public:
     void put_entries(Uuid first, Uuid second, std::vector<PairListEntry> entries);
 
 private:
-    RecordMap<std::vector<PairListEntry>, std::pair<Uuid, Uuid>, UuidPairHash, std::equal_to<>> lists_;
+    RecordMap<std::vector<PairListEntry>, StoreOrder::untracked, std::pair<Uuid, Uuid>, UuidPairHash> lists_;
 };
 
 }  // namespace hm::storage

@@ -125,6 +125,38 @@ TEST(AgentStore, SharedSlugFindsTheFirstStored) {
     EXPECT_EQ(store.find_agent_by_slug("helper", kOtherTenant).value()->id, "h00");
 }
 
+// Agents that share a slug, created ("+id") and deleted ("-id") in turn. A
+// deleted agent created again must come after every agent that outlived it,
+// however few are left: its place may not be taken from how many remain.
+TEST(AgentStore, SharedSlugCreatedAgainAfterDeletesComesLast) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> steps;
+        std::optional<std::string> expected_id;
+    };
+    const Case cases[] = {
+        {"two deleted before it, one created again", {"+a", "+b", "+c", "-a", "-b", "+a"}, "c"},
+        {"all before it deleted, created again in reverse",
+         {"+a", "+b", "+c", "+d", "-a", "-b", "-c", "+c", "+b", "+a"},
+         "d"},
+        {"its survivor deleted too, the created again keep their new order",
+         {"+a", "+b", "+c", "-a", "-b", "+b", "+a", "-c"},
+         "b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InMemoryAgentStore store;
+        for (const std::string& step : c.steps) {
+            const std::string id = step.substr(1);
+            const bool taken = step.front() == '+' ? store.create_agent(agent(id, "helper")).has_value()
+                                                   : store.delete_agent(id).value();
+            ASSERT_TRUE(taken) << step;
+        }
+        auto found = store.find_agent_by_slug("helper", DEFAULT_TENANT_ID).value();
+        EXPECT_EQ(found ? std::optional(found->id) : std::nullopt, c.expected_id);
+    }
+}
+
 TEST(AgentStore, ListsByOwnerAndTenantTextExactly) {
     InMemoryAgentStore store;
     Agent owned = agent("a1", "s1", "default");
