@@ -49,14 +49,23 @@ public:
     // requests; the policy is loaded only when it succeeds, and its failure
     // is returned. So no request ever sees a policy that `commit` refused, and
     // none waits for a commit. Nothing can fail after the commit succeeded.
+    // As the commit runs under the load lock, it must not load or remove
+    // policies on this engine, nor wait for a thread that does: either
+    // deadlocks. Taking a snapshot is fine.
+    // Running out of memory throws std::bad_alloc, leaving the policy unloaded.
     [[nodiscard]] Result<void> add_policy(const Policy& policy, const std::function<Result<void>()>& commit = {});
     // Takes a loaded policy out again; nothing happens for an id not loaded.
-    // Fails, removing nothing, only when the loads before it cannot be published.
-    Result<void> remove_policy(std::string_view id);
+    // Publishes the loads before it first, and fails, removing nothing, only
+    // when their merge finds a duplicate id, which the loaded ids rule out.
+    // Running out of memory throws std::bad_alloc, removing nothing.
+    [[nodiscard]] Result<void> remove_policy(std::string_view id);
 
     // The policies loaded now. Later loads and removals publish a new
     // snapshot and leave this one as it is. The first call after loads
     // publishes them, merged in one step; it waits for no load's commit.
+    // The only error is a duplicate id in that merge, which the loaded ids
+    // rule out; running out of memory throws std::bad_alloc and leaves the
+    // loads queued for the next call.
     [[nodiscard]] Result<std::shared_ptr<const PolicySnapshot>> snapshot() const;
 
     // Cedar's decision over `policy_set`, turned into a Deny when an Allow

@@ -3,6 +3,7 @@
 // call leaves it, the policy store agrees with it, and the next calls work.
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <new>
 #include <string>
@@ -103,8 +104,9 @@ struct Fixture {
 // Runs `step` on a fresh fixture with its Nth allocation failing, for N = 1,
 // 2, ... until a run completes without reaching N; `check` runs after each,
 // with no allocation failing. Over fixtures of several sizes.
-void sweep(const std::function<void(Fixture&)>& step, const std::function<void(Fixture&)>& check) {
-    for (const int more_queued : {0, 2, 14}) {
+void sweep(const std::function<void(Fixture&)>& step, const std::function<void(Fixture&)>& check,
+           std::initializer_list<int> sizes = {0, 2, 14}) {
+    for (const int more_queued : sizes) {
         bool failed = true;
         for (std::size_t n = 1; failed; ++n) {
             SCOPED_TRACE(std::to_string(more_queued) + " more queued, allocation " + std::to_string(n) + " fails");
@@ -122,21 +124,63 @@ void sweep(const std::function<void(Fixture&)>& step, const std::function<void(F
     }
 }
 
-TEST(AllocationFailure, ALoadIsWholeOrAbsent) {
-    sweep([](Fixture& f) { (void)f.service->add_policy(permit_for("new")); },
-          [](Fixture& f) {
-              const std::vector<std::string> ids = f.enforced();
-              EXPECT_EQ(f.stored(), ids);
-              if (std::find(ids.begin(), ids.end(), "new") == ids.end()) {
-                  EXPECT_EQ(ids, f.before);
-                  // The id is free again.
-                  ASSERT_TRUE(f.service->add_policy(permit_for("new")));
-              } else {
-                  EXPECT_EQ(ids, f.before_and("new"));
-                  EXPECT_FALSE(f.service->add_policy(permit_for("new")));
-              }
-              f.expect_working();
-          });
+void load_new(Fixture& f) { (void)f.service->add_policy(permit_for("new")); }
+
+void expect_new_whole_or_absent(Fixture& f) {
+    const std::vector<std::string> ids = f.enforced();
+    EXPECT_EQ(f.stored(), ids);
+    if (std::find(ids.begin(), ids.end(), "new") == ids.end()) {
+        EXPECT_EQ(ids, f.before);
+        // The id is free again.
+        ASSERT_TRUE(f.service->add_policy(permit_for("new")));
+    } else {
+        EXPECT_EQ(ids, f.before_and("new"));
+        EXPECT_FALSE(f.service->add_policy(permit_for("new")));
+    }
+    f.expect_working();
+}
+
+TEST(AllocationFailure, ALoadIsWholeOrAbsent) { sweep(load_new, expect_new_whole_or_absent); }
+
+// The fixture's first load makes room for 16 queued loads, its publish keeps
+// that room, and 16 loads fill it: this load grows the queue, and each of its
+// allocations, the growth among them, fails in turn.
+TEST(AllocationFailure, ALoadThatGrowsAFullQueueIsWholeOrAbsent) {
+    sweep(load_new, expect_new_whole_or_absent, {15});
+}
+
+// A publish may land inside a load, between the room it makes in the queue
+// and its queueing: here the load's commit takes a snapshot, as a request on
+// another thread may. The room stays, so nothing allocates after the commit
+// (the allocation after it would fail) and the store and the engine agree.
+TEST(AllocationFailure, APublishDuringACommitKeepsTheLoadsRoom) {
+    for (const int more_queued : {0, 14}) {
+        SCOPED_TRACE(std::to_string(more_queued) + " more queued");
+        Fixture f(more_queued);
+        const Policy added = permit_for("new");
+        const auto commit = [&]() -> Result<void> {
+            if (auto stored = f.store->create_policy(added); !stored) return std::unexpected(std::move(stored.error()));
+            // The fixture left loads queued, so this publishes and empties the queue.
+            EXPECT_NE(f.cedar->snapshot().value()->find("queued"), nullptr);
+            testing::fail_allocation_after(1);
+            return {};
+        };
+        Result<void> loaded;
+        bool threw = false;
+        try {
+            loaded = f.cedar->add_policy(added, commit);
+        } catch (const std::bad_alloc&) {
+            threw = true;
+        }
+        const bool allocated_after_commit = testing::allocation_failed();
+        testing::stop_failing_allocations();
+        EXPECT_FALSE(allocated_after_commit);
+        EXPECT_FALSE(threw);
+        EXPECT_TRUE(loaded);
+        EXPECT_EQ(f.enforced(), f.stored());
+        EXPECT_EQ(f.enforced(), f.before_and("new"));
+        f.expect_working();
+    }
 }
 
 TEST(AllocationFailure, APublishLeavesTheQueueToTheNextRequest) {

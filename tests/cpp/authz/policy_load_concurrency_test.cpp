@@ -5,11 +5,15 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <future>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -243,13 +247,30 @@ TEST(PolicyLoadConcurrency, RemovalsRaceLoadsAndReaders) {
 
 // A load's store write never holds up a request on another thread: the store
 // here finishes its write only once such a request has returned, which never
-// happens if requests wait for the lock that orders loads.
+// happens if requests wait for a lock the load holds across its commit.
 TEST(PolicyLoadConcurrency, ARequestNeverWaitsForAStoreWrite) {
     BlockedLoad blocked("late");
-    // The load before it is seen, the one in the store not yet.
-    EXPECT_EQ(ask(*blocked.service, "early")->decision, "Allow");
-    EXPECT_EQ(ask(*blocked.service, "late")->decision, "Deny");
+    // Asked on a thread of their own, so that a request stuck behind the
+    // write fails the test instead of hanging it.
+    auto asked = std::async(std::launch::async, [&] {
+        return std::pair(ask(*blocked.service, "early")->decision, ask(*blocked.service, "late")->decision);
+    });
+    const bool answered = asked.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    EXPECT_TRUE(answered) << "a request waited for another thread's store write";
     blocked.release();
+    // Released, the write ends and a stuck request with it; if one stays
+    // stuck, the program ends here rather than waiting for ever.
+    if (!answered && asked.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "a request is still stuck after the store write ended";
+        std::fflush(stdout);
+        std::_Exit(1);
+    }
+    if (answered) {
+        // The load before it is seen, the one in the store not yet.
+        const auto [early, late] = asked.get();
+        EXPECT_EQ(early, "Allow");
+        EXPECT_EQ(late, "Deny");
+    }
     blocked.loader.join();
     blocked.loader = std::thread([] {});
     EXPECT_EQ(ask(*blocked.service, "late")->decision, "Allow");
