@@ -98,9 +98,9 @@ def satisfied_permits_with_obligations(n):
     return timed(lambda: engine.authorize(text))
 
 
-# Prints the first n ids "permit-NNNNNNNNNN" whose std::hash (libstdc++'s, once the
-# hash of policy ids) has its low 15 bits zero: they crowd one bucket of any table
-# of up to 32768 slots that takes the low bits of that hash.
+# Prints the first n ids "permit-NNNNNNNNNN" whose std::hash (libstdc++'s) has its low
+# 15 bits zero: they would crowd one bucket of any table of up to 32768 slots that took
+# the low bits of that unkeyed hash, as the tables of policy ids once did.
 COLLIDING_IDS_SOURCE = r"""
 #include <cstdio>
 #include <cstdlib>
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
 
 @functools.cache
 def colliding_ids(n):
-    """Built and run with the C++ compiler $CXX (default c++), so it uses the real std::hash."""
+    """Built and run with the C++ compiler $CXX (default c++), so it uses libstdc++'s std::hash."""
     with tempfile.TemporaryDirectory() as work:
         source = pathlib.Path(work, "colliding_ids.cpp")
         source.write_text(COLLIDING_IDS_SOURCE, encoding="ascii")
@@ -142,6 +142,20 @@ def permits_with_ids(make_ids):
         text = request({})
         return timed(lambda: engine.authorize(text))
     return run
+
+
+def listed_names(n):
+    """n names, each listed twice and the second time padded: 2n fields, n kept."""
+    return ", ".join(f"f{i}, f{i // 2} " for i in range(n))
+
+
+def redact_list(n):
+    return f'@obligate_redact("{listed_names(n)}") {PERMIT_ALL}'
+
+
+def attenuate_list(n):
+    # Tool lists are read only on a policy whose effect is attenuate.
+    return f'@enforcement_effect("attenuate") @attenuate_allow_tools("{listed_names(n)}") {PERMIT_ALL}'
 
 
 def rss_mib():
@@ -181,9 +195,13 @@ CASES = [
     ("policy with one record literal of n keys", load_policy(wide_record), 25_000, "s"),
     ("policy with n annotations", load_policy(many_annotations), 25_000, "s"),
     ("satisfied permits, each with its own obligations", satisfied_permits_with_obligations, 1_000, "s"),
-    # Ids of one form, the first spread by std::hash and the second crowded by it. At 4n the
-    # determining-id table has 2^17 slots, so crowded ids fill four runs and their growth stays
-    # near 4: what tells is the time beside the spread ids'.
+    ("policy whose @obligate_redact lists n names, each twice", load_policy(redact_list), 20_000, "s"),
+    ("attenuate policy whose @attenuate_allow_tools lists n names, each twice", load_policy(attenuate_list),
+     20_000, "s"),
+    # Ids of one form, the second chosen to share the low 15 bits of libstdc++'s unkeyed
+    # std::hash. Policy ids are hashed keyed now, so both sets spread alike and the two cases
+    # should time alike: a gap between them would show an id table crowded by a hash that
+    # anyone can compute.
     ("n permits with ordinary ids", permits_with_ids(ordinary_ids), 10_000, "s"),
     ("n permits whose ids share the low 15 bits of std::hash", permits_with_ids(colliding_ids), 10_000, "s"),
     ("approval requests with 1 MiB objectives (memory)", approval_memory, 100, "MiB"),

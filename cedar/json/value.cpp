@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "cedar/extension_registry.hpp"
@@ -106,20 +108,32 @@ std::optional<std::expected<Value, std::string>> extension_call(const hm::json::
     return std::unexpected(std::string("prewritten JSON text is not a Cedar value"));
 }
 
+// The index of kind T in a JSON value's storage, for a switch over the kinds
+// that compiles to one jump table.
+template <class T, std::size_t I = 0>
+consteval std::size_t json_kind() {
+    using Storage = hm::json::Value::Storage;
+    static_assert(I < std::variant_size_v<Storage>, "not a kind of JSON value");
+    if constexpr (std::is_same_v<std::variant_alternative_t<I, Storage>, T>) return I;
+    else return json_kind<T, I + 1>();
+}
+// convert names a case for each kind: one added to the storage needs its own.
+static_assert(std::variant_size_v<hm::json::Value::Storage> == 9);
+
 std::expected<Value, std::string> convert(const hm::json::Value& j, std::size_t depth) {
     if (depth > max_json_depth) return std::unexpected(std::string("JSON value nested too deeply"));
     switch (j.storage().index()) {
-        case 0: return std::unexpected(std::string("null is not a Cedar value"));
-        case 1: return Value(j.as_bool());
-        case 2:
+        case json_kind<std::nullptr_t>(): return std::unexpected(std::string("null is not a Cedar value"));
+        case json_kind<bool>(): return Value(j.as_bool());
+        case json_kind<std::uint64_t>():
             if (j.as_u64() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
                 return std::unexpected("integer " + std::to_string(j.as_u64()) + " is out of range for a Cedar long");
             return Value(static_cast<std::int64_t>(j.as_u64()));
-        case 3: return Value(j.as_i64());
-        case 4: return std::unexpected(std::string("floating-point numbers are not Cedar values"));
+        case json_kind<std::int64_t>(): return Value(j.as_i64());
+        case json_kind<double>(): return std::unexpected(std::string("floating-point numbers are not Cedar values"));
         // Copied once, straight into the shared string.
-        case 5: return Value(std::make_shared<const std::string>(j.as_string()));
-        case 6: {
+        case json_kind<std::string>(): return Value(std::make_shared<const std::string>(j.as_string()));
+        case json_kind<hm::json::Array>(): {
             std::vector<Value> items;
             items.reserve(j.as_array().size());
             for (const auto& e : j.as_array()) {
@@ -129,8 +143,10 @@ std::expected<Value, std::string> convert(const hm::json::Value& j, std::size_t 
             }
             return Value(Set::from(std::move(items)));
         }
-        case 7: break;
-        default: return prewritten_text();
+        case json_kind<hm::json::Object>(): break;
+        case json_kind<hm::json::WrittenJson>():
+        default:  // also a value left valueless by a failed emplace
+            return prewritten_text();
     }
     // An object whose only member is an escape of the right shape is an
     // entity or extension value; anything else is a record, even one with

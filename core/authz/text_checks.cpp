@@ -32,7 +32,7 @@ namespace {
 // container costs a call.
 [[gnu::always_inline]] inline bool valid_item(const json::Value& value) {
     if (const std::string* text = value.if_string()) return valid(*text);
-    return !(value.is_object() || value.is_array() || value.is_written()) || is_valid_utf8(value);
+    return !(value.is_object() || value.is_array() || value.is_written()) || holds_only_utf8(value);
 }
 
 // The field names follow the request's JSON members.
@@ -47,7 +47,7 @@ const char* first_invalid_text(const IntentDeclaration& intent) {
     if (!all_valid(intent.expected_resources)) return "intent.expected_resources";
     if (!valid_if_set(intent.approved_by)) return "intent.approved_by";
     if (!valid_if_set(intent.approval_token)) return "intent.approval_token";
-    if (!is_valid_utf8(intent.metadata)) return "intent.metadata";
+    if (!holds_only_utf8(intent.metadata)) return "intent.metadata";
     return nullptr;
 }
 
@@ -57,7 +57,7 @@ const char* first_invalid_text(const CallerClaims& claims) {
     if (!all_valid(claims.groups)) return "caller_claims.groups";
     if (!all_valid(claims.entitlements)) return "caller_claims.entitlements";
     if (!valid_if_set(claims.session_ref)) return "caller_claims.session_ref";
-    if (claims.extra && !is_valid_utf8(*claims.extra)) return "caller_claims.extra";
+    if (claims.extra && !holds_only_utf8(*claims.extra)) return "caller_claims.extra";
     return nullptr;
 }
 
@@ -66,7 +66,7 @@ const char* first_invalid_text(const AuthorizationRequest& request) {
     if (!valid(request.principal)) return "Principal";
     if (!valid(request.action)) return "Action";
     if (!valid(request.resource)) return "Resource";
-    if (!is_valid_utf8(request.context)) return "context";
+    if (!holds_only_utf8(request.context)) return "context";
     if (!valid_if_set(request.request_id)) return "request_id";
     if (!valid_if_set(request.execution_id)) return "execution_id";
     if (!valid_if_set(request.parent_execution_id)) return "parent_execution_id";
@@ -85,7 +85,7 @@ const char* first_invalid_text(const Policy& policy) {
     if (!valid(policy.id)) return "Policy id";
     if (!valid(policy.name)) return "Policy name";
     if (!valid_if_set(policy.description)) return "Policy description";
-    if (!is_valid_utf8(policy.metadata)) return "Policy metadata";
+    if (!holds_only_utf8(policy.metadata)) return "Policy metadata";
     return nullptr;
 }
 
@@ -96,7 +96,7 @@ Result<void> refuse(const char* field) {
 
 }  // namespace
 
-bool is_valid_utf8(const json::Value& value) {
+bool holds_only_utf8(const json::Value& value) {
     if (const std::string* text = value.if_string()) return valid(*text);
     if (const json::Object* object = value.if_object()) {
         return std::all_of(object->begin(), object->end(),

@@ -3,6 +3,8 @@
 // text that came through the JSON reader has passed the same test already.
 #pragma once
 
+#include <string_view>
+
 #include "core/json/value.hpp"
 #include "core/models/authorization.hpp"
 #include "core/models/authz_error.hpp"
@@ -12,7 +14,10 @@ namespace hm::authz {
 
 // Whether every string and every object key inside `value` is valid UTF-8.
 // A written value is judged by the text it writes.
-[[nodiscard]] bool is_valid_utf8(const json::Value& value);
+[[nodiscard]] bool holds_only_utf8(const json::Value& value);
+// A text goes to base::is_valid_utf8: it is never copied into a Value to be
+// checked.
+bool holds_only_utf8(std::string_view text) = delete;
 
 // Every text of the request, the free-form members' keys and strings
 // included; the first that is not valid UTF-8 is refused as an invalid

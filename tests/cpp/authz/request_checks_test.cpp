@@ -101,7 +101,7 @@ TEST(Utf8Values, EveryKeyAndStringIsLookedAt) {
     };
     for (const Case& c : cases) {
         const std::string shown = c.value.is_written() ? "written" : json::to_string(c.value);
-        EXPECT_EQ(is_valid_utf8(c.value), c.valid) << shown;
+        EXPECT_EQ(holds_only_utf8(c.value), c.valid) << shown;
     }
 }
 
@@ -125,9 +125,9 @@ TEST(Utf8Values, BadSequencesAnywhereInATextOfAnyLength) {
                 return json::Value(std::move(text));
             };
             for (const std::string_view sequence : bad)
-                EXPECT_FALSE(is_valid_utf8(with(sequence))) << length << " bytes, at " << at;
+                EXPECT_FALSE(holds_only_utf8(with(sequence))) << length << " bytes, at " << at;
             for (const std::string_view sequence : good)
-                EXPECT_TRUE(is_valid_utf8(with(sequence))) << length << " bytes, at " << at;
+                EXPECT_TRUE(holds_only_utf8(with(sequence))) << length << " bytes, at " << at;
         }
     }
 }

@@ -16,7 +16,28 @@ TEST(EnforcementEffect, OnlyExactTextsSelectAnEffect) {
     EXPECT_FALSE(read_enforcement_effect({}));
 }
 
+// A list long enough to be read through the hash index, not only the scan:
+// 100 names first met in a scrambled order, each met again (some padded with
+// white space) among the first names and far past them, between empty
+// fields. Each is kept once, where it first appears.
+struct LongList {
+    std::string text;
+    std::vector<std::string> first_met;
+};
+
+LongList long_list_with_repeats() {
+    constexpr int kNames = 100;
+    const auto name = [](int k) { return "tool" + std::to_string(k * 37 % kNames); };
+    LongList list;
+    for (int k = 0; k < kNames; ++k) {
+        list.first_met.push_back(name(k));
+        list.text += name(k) + ", " + name(k / 2) + " ,," + (k % 3 == 0 ? "\u00a0" + name(k / 3) + "\t," : "");
+    }
+    return list;
+}
+
 TEST(Attenuation, PrecedenceAndLists) {
+    const LongList long_list = long_list_with_repeats();
     struct Case {
         Annotations annotations;
         std::optional<Attenuation> expected;
@@ -29,6 +50,8 @@ TEST(Attenuation, PrecedenceAndLists) {
         {{{"attenuate_to", "READ_ONLY"}}, std::nullopt},
         {{{"attenuate_to", "read_only "}}, std::nullopt},
         {{}, std::nullopt},
+        {{{"attenuate_allow_tools", long_list.text}}, AllowTools{long_list.first_met}},
+        {{{"attenuate_drop_tools", long_list.text}}, DropTools{long_list.first_met}},
     };
     for (const Case& c : cases) EXPECT_EQ(read_attenuation(c.annotations), c.expected);
 }
@@ -54,6 +77,8 @@ TEST(Obligations, ValuesAreParsedStrictly) {
         EXPECT_EQ(result.has_value(), c.ok) << c.name << "=" << c.value;
     }
     EXPECT_EQ((*read_obligations({{"obligate_max_items", "007"}}, "p1", false))->max_items, 7u);
+    const LongList long_list = long_list_with_repeats();
+    EXPECT_EQ((*read_obligations({{"obligate_redact", long_list.text}}, "p1", false))->redact, long_list.first_met);
 }
 
 TEST(Obligations, RefusalMessages) {
