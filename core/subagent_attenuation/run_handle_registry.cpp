@@ -52,16 +52,6 @@ RunHandleLookup RunHandleRegistry::lookup_handle(const Uuid& run_handle_id) cons
     return {RunHandleLookup::NotFound{}};
 }
 
-RunHandleLookup RunHandleRegistry::resolve_run_handle(const Uuid& run_handle_id) const {
-    // Live first, for the reason lookup_handle gives. Since lookup_handle
-    // never answers NotFound for an id that was known before it began, the
-    // rule below cannot fire; it stays as the caller's guarantee.
-    const bool seen = live_.contains(run_handle_id) || invalidated_.contains(run_handle_id);
-    RunHandleLookup answer = lookup_handle(run_handle_id);
-    if (seen && answer.not_found()) return {RunHandleLookup::Unavailable{}};
-    return answer;
-}
-
 bool RunHandleRegistry::is_registered_subagent(const Uuid& agent_id) const {
     const auto holds_handles =
         subagent_handles_.visit(agent_id, [](const std::unordered_set<Uuid>& ids) { return !ids.empty(); });

@@ -13,8 +13,8 @@
 //   are never removed.
 // - invalidate_handle writes the record, then takes the handle out of live;
 //   register_handle puts the handle into live, then looks for a record.
-// - Readers probe live first and the record after it (lookup_handle,
-//   resolve_run_handle, sever_handle_subtree's root test). A handle being
+// - Readers probe live first and the record after it (lookup_handle, and
+//   so resolve_run_handle; sever_handle_subtree's root test). A handle being
 //   invalidated then reads Live or Invalidated, never unknown: if live no
 //   longer holds it, its record was written before that probe.
 // - register_handle fills the side maps (children, the agent's handles, the
@@ -95,9 +95,13 @@ public:
     // then Unavailable (incomplete registry) or NotFound. The maps are read
     // live first (see above), so an id being invalidated is never NotFound.
     [[nodiscard]] RunHandleLookup lookup_handle(const Uuid& run_handle_id) const;
-    // lookup_handle, except that an id seen live or invalidated just before
-    // the lookup never answers NotFound (it is Unavailable then).
-    [[nodiscard]] RunHandleLookup resolve_run_handle(const Uuid& run_handle_id) const;
+    // The answer the authorization road acts on: an id known before the call
+    // never answers NotFound. lookup_handle keeps that promise itself (it
+    // reads live before the record, and a known id never leaves both), so
+    // this is the same lookup, without probes of its own beforehand.
+    [[nodiscard]] RunHandleLookup resolve_run_handle(const Uuid& run_handle_id) const {
+        return lookup_handle(run_handle_id);
+    }
     [[nodiscard]] bool is_root_handle(const Uuid& run_handle_id) const { return root_handles_.contains(run_handle_id); }
     [[nodiscard]] bool has_narrowed_scope(const Uuid& run_handle_id) const {
         return narrowed_scopes_.contains(run_handle_id);

@@ -27,9 +27,10 @@ SeverOutcome sever_handle_subtree(RunHandleRegistry& registry, const Uuid& root)
     std::vector<Uuid> descendants;
     bool from_log = false;
     std::optional<SeverRecord> logged = registry.sever_record(root);
-    // Live probed before the record, as the registry's readers do, so a root
-    // being invalidated is never taken for an unknown one.
-    if (!logged && (registry.is_live(root) || registry.is_invalidated(root))) {
+    if (!logged) {
+        // Live probed before the record, as the registry's readers do, so a
+        // root being invalidated is never taken for an unknown one.
+        if (!registry.is_live(root) && !registry.is_invalidated(root)) return {SeverOutcome::NotFound{}};
         descendants = collect_descendants(registry, root);
         // Logged as unfinished before anything changes: severs of this root
         // running alongside all work from the first list logged, so they
@@ -37,8 +38,6 @@ SeverOutcome sever_handle_subtree(RunHandleRegistry& registry, const Uuid& root)
         // that met the other's runs already invalidated never logs its
         // shorter list over the longer one.
         logged = registry.claim_sever(root, SeverRecord{descendants, false});
-    } else if (!logged) {
-        return {SeverOutcome::NotFound{}};
     }
     if (logged) {
         if (logged->completed)
