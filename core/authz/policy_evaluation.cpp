@@ -4,8 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "base/hash_index.hpp"
-#include "base/keyed_hash.hpp"
+#include "base/distinct_texts.hpp"
 #include "core/authz/determining_ids.hpp"
 #include "core/authz/identifiers.hpp"
 #include "core/policy/entity_refs.hpp"
@@ -27,36 +26,8 @@ std::string join_reasons(const std::vector<std::string>& texts) {
 }
 
 // Redact names in the order met, each once, as views of the policies' own
-// names (which outlive the merge). A few are checked by a scan; past that a
-// hash index of their keyed hashes keeps a merge of many linear.
-class RedactNames {
-public:
-    void add(std::string_view name) {
-        if (index_.empty()) {
-            if (std::find(names_.begin(), names_.end(), name) != names_.end()) return;
-            names_.push_back(name);
-            if (names_.size() == kScanned) index_all();
-            return;
-        }
-        const auto position = static_cast<std::uint32_t>(names_.size());
-        const std::uint32_t earlier =
-            index_.insert(base::keyed_hash(name), position, [&](std::uint32_t at) { return names_[at] == name; });
-        if (earlier == base::HashIndex::kNone) names_.push_back(name);
-    }
-
-    [[nodiscard]] std::vector<std::string> texts() const { return {names_.begin(), names_.end()}; }
-
-private:
-    static constexpr std::size_t kScanned = 16;
-
-    void index_all() {
-        index_.reserve(2 * kScanned);
-        for (std::uint32_t i = 0; i < names_.size(); ++i) index_.insert_new(base::keyed_hash(names_[i]), i);
-    }
-
-    std::vector<std::string_view> names_;
-    base::HashIndex index_;  // positions in names_, once there are kScanned
-};
+// names (which outlive the merge); a merge of many stays linear.
+using RedactNames = base::DistinctTexts<16>;
 
 // Out of line: most results carry no obligations, and the loop over them
 // stays small.
@@ -157,7 +128,7 @@ std::optional<policy::Obligations> response_obligations(Decision decision,
     RedactNames redact;
     for (const PolicyResult& result : results)
         if (const policy::Obligations* from = result.obligations()) merge_obligations(merged, redact, *from);
-    merged.redact = redact.texts();
+    merged.redact = redact.copies();
     if (merged.redact.empty() && !merged.max_items && !merged.log_values) return std::nullopt;
     return merged;
 }

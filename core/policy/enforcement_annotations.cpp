@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 
-#include "base/hash_index.hpp"
-#include "base/keyed_hash.hpp"
+#include "base/distinct_texts.hpp"
 #include "core/json/white_space.hpp"
 
 namespace hm::policy {
@@ -47,37 +45,10 @@ std::optional<bool> parse_log_values(std::string_view value) {
     return std::nullopt;
 }
 
-// The next name of a comma-separated list from `start` on, trimmed (empty
-// when there is none between the commas); `start` moves past its comma.
-std::string_view next_name(std::string_view value, std::size_t& start) noexcept {
-    std::size_t comma = value.find(',', start);
-    if (comma == std::string_view::npos) comma = value.size();
-    const std::string_view name = trim_white_space(value.substr(start, comma - start));
-    start = comma + 1;
-    return name;
-}
-
-// Name lists are nearly always short, and a scan finds their repeats for less
-// than hashing them costs; a list that reaches this many names goes on
-// through a hash index, so a long one is read in linear time.
-constexpr std::size_t kScannedNames = 32;
-
-// Appends each name from `start` on that `names` (distinct) lacks. The
-// index files the names under their keyed hashes: they are the policy
-// author's text, and could otherwise be chosen to crowd one slot.
-[[gnu::noinline]] void keep_rest_indexed(std::vector<std::string>& names, std::string_view value, std::size_t start) {
-    base::HashIndex index;  // positions in names
-    index.reserve(2 * names.size());
-    for (std::uint32_t i = 0; i < names.size(); ++i) index.insert_new(base::keyed_hash(names[i]), i);
-    while (start <= value.size()) {
-        const std::string_view name = next_name(value, start);
-        if (name.empty()) continue;
-        const auto position = static_cast<std::uint32_t>(names.size());
-        const std::uint32_t earlier =
-            index.insert(base::keyed_hash(name), position, [&](std::uint32_t at) { return names[at] == name; });
-        if (earlier == base::HashIndex::kNone) names.emplace_back(name);
-    }
-}
+// A scan finds the repeats of the few names most lists have for less than
+// hashing them costs; a longer list goes on through a hash index, so it is
+// read in linear time.
+using NameList = base::DistinctTexts<32>;
 
 }  // namespace
 
@@ -133,19 +104,17 @@ std::optional<Attenuation> read_attenuation(const Annotations& annotations) {
 }
 
 std::optional<std::vector<std::string>> parse_name_list(std::string_view value) {
-    std::vector<std::string> names;
+    NameList names;
     std::size_t start = 0;
     while (start <= value.size()) {
-        const std::string_view name = next_name(value, start);
-        if (name.empty() || std::find(names.begin(), names.end(), name) != names.end()) continue;
-        names.emplace_back(name);
-        if (names.size() == kScannedNames) {
-            keep_rest_indexed(names, value, start);
-            break;
-        }
+        std::size_t comma = value.find(',', start);
+        if (comma == std::string_view::npos) comma = value.size();
+        const std::string_view name = trim_white_space(value.substr(start, comma - start));
+        if (!name.empty()) names.add(name);
+        start = comma + 1;
     }
     if (names.empty()) return std::nullopt;
-    return names;
+    return names.copies();
 }
 
 Result<std::optional<Obligations>> read_obligations(const Annotations& annotations, std::string_view policy_id,
